@@ -167,7 +167,15 @@ void CUptrendData::UpdateLocked(std::int32_t id, PushedQuote& q, std::uint32_t n
     const std::uint32_t arrived = q.time;
     if (IsOutsideTradeSession(id, q.time, 0)) return;
     if (IsOutsideTradeSession(id, q.time / 60 * 60 + 60, 0)) q.time -= 60;
-    const int s = SessionMinuteIndex(id, q.time, arrived) + 1;
+    int index = SessionMinuteIndex(id, q.time, arrived);
+    // A round-the-clock session's first minute reads as the day before's last (1440); a quote in
+    // it opens its own day, which it would otherwise fill to the end at the previous close.
+    if (index >= 1440) {
+        std::int64_t dayFrom = 0, dayTo = 0;
+        TradingDayBounds(q.time, dayFrom, dayTo);
+        if (q.time < dayFrom + 60) index = 0;
+    }
+    const int s = index + 1;
     if (s < 0 || d.count < 0 || s >= UptrendDay::kPoints) return;
     // Gap minutes are dated from the day's start (the session is found by a real time).
     const std::int64_t dayStart = GetTradingDayStart(q.time);

@@ -65,8 +65,8 @@
 // view's list show the quote's day, FILE.ready gets their facts ("before.*") and the probe waits
 // for the broker's day to end (the test signals the broker). Once the quote is on the new day and
 // the windows have followed it (or after a bound), FILE gets the windows' facts ("after.*": the
-// day and previous close of the quote, the intraday chart, the trade strip, the tick list's
-// newest tick), then the full tick list is opened (CTRL+2) and, once it reaches back over the
+// day and previous close of the quote, the intraday chart and its minutes, the trade strip, the
+// tick list's newest tick), then the full tick list is opened (CTRL+2) and, once it reaches back over the
 // day's start, its ticks ("full.ticks", time:first of a day, oldest first). Pictures
 // FILE.intraday.png and FILE.ticks.png; the program then leaves through its Exit command.
 // "--switch-feed PORT FILE": once the main window shows and the market feed is logged in, the
@@ -1361,6 +1361,7 @@ void DayChangeTick(HWND, UINT, UINT_PTR timer, DWORD) {
         note(p + "quote.prevclose", price(quote.quote.prevClose));
         note(p + "chart.day", std::to_string(chartDay));
         note(p + "chart.prevclose", price(intraday.m_fPreClose));
+        note(p + "chart.minutes", std::to_string(intraday.HasPoints() ? intraday.m_days->days[0].count : 0));
         note(p + "strip.prevclose", price(strip.quote.prevClose));
         note(p + "strip.open", price(strip.quote.open));
         note(p + "list.day", std::to_string(listNewest ? GetTradingDayStart(listNewest) : 0));

@@ -558,6 +558,32 @@ TEST_F(StoresTest, IntradayFillsGapsAndShowsARange) {
     ResetClocks();
 }
 
+// A quote in the first minute of a new day (from 18:00:00) opens that day as its first minute: read
+// as the last minute of the day before, it would fill the whole new day flat at the previous close.
+TEST_F(StoresTest, IntradayQuoteInTheNewDaysFirstMinuteOpensTheDay) {
+    const std::uint32_t dayStart = kStoresMonday + 86400, open = kStoresMonday + 18 * 3600;
+    PushedUptrend h{};
+    h.productId = id;
+    h.dayStart = dayStart;
+    h.prevClose = 1949.5f;
+    SetMarketServerTime(open);
+    CUptrendData& up = CData::GetInstance()->GetUptrendData();
+    ASSERT_TRUE(up.SaveUptrend(id, dayStart, &h));
+    auto day = std::make_unique<UptrendDay>();
+    for (const std::uint32_t second : {0u, 30u, 59u}) {
+        PushedQuote q = MakeQuote(id, kKey, 1950.0f + static_cast<float>(second), open + second);
+        up.UpdateFromQuote(id, q);
+        ASSERT_TRUE(up.GetDayUptrend(id, dayStart, *day));
+        EXPECT_EQ(day->count, 2) << "18:00:" << second;
+        EXPECT_FLOAT_EQ(day->points[1].price, 1950.0f + static_cast<float>(second)) << second;
+    }
+    PushedQuote next = MakeQuote(id, kKey, 1960.0f, open + 61);
+    up.UpdateFromQuote(id, next);
+    ASSERT_TRUE(up.GetDayUptrend(id, dayStart, *day));
+    EXPECT_EQ(day->count, 3) << "the second minute follows";
+    ResetClocks();
+}
+
 TEST_F(StoresTest, BuySellHalvesAndClassification) {
     CBuySellData& bs = CData::GetInstance()->GetBuySellData();
     bs.AddWnd(FakeWnd(5));

@@ -64,6 +64,10 @@ TEST_F(DayChangeProgram, EveryWindowOfTheProductMovesToTheNewDayTogether) {
 
     EXPECT_EQ(Number(facts, "after.chart.day"), newDay) << "the intraday chart shows the new day";
     EXPECT_NEAR(Price(facts, "after.chart.prevclose"), prevClose, 0.006) << "measured against the new day's close";
+    // The broker's clock stood at the new day's first second: the chart holds its first minutes,
+    // not a whole day drawn at the previous close.
+    EXPECT_GE(Number(facts, "after.chart.minutes"), 1);
+    EXPECT_LT(Number(facts, "after.chart.minutes"), 30) << "minutes of the new day";
     EXPECT_NEAR(Price(facts, "after.quote.prevclose"), prevClose, 0.006);
     EXPECT_NEAR(Price(facts, "after.strip.prevclose"), prevClose, 0.006) << "the trade strip";
     EXPECT_EQ(Number(facts, "after.list.day"), newDay) << "the tick view's list shows the new day's ticks";
