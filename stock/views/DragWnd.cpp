@@ -129,6 +129,8 @@ void CDragWnd::OnPaint() {
     CRect text(10, 5, 170, 25);
     dc.DrawText(LANG_TEXT(13266), &text, DT_SINGLELINE | DT_VCENTER);
     dc.SelectObject(old);
+    if (auto* panel = dynamic_cast<CDlgIndent*>(m_pPane); panel && rc.right - 72 > 180)
+        panel->DrawLinkNotice(&dc, CRect(180, 5, rc.right - 72, 25));
     CPen pen(PS_SOLID, 1, DragWndKind(166));
     CPen* op = dc.SelectObject(&pen);
     dc.MoveTo(0, kCaptionHeight - 1);

@@ -13,6 +13,7 @@
 #include "DemoBrokerFixture.h"
 #include "GoldTrade.h"
 #include "Gold/GoldTrader/DlgIndent.h"
+#include "Gold/GoldTrader/DlgIndentTop.h"
 #include "Gold/GoldTrader/DlgPingCang.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/InterfaceLockSymbol.h"
@@ -32,6 +33,7 @@
 #include "outside/zpconnect/ZpProtocol.h"
 #include "platform/AppDir.h"
 #include "platform/MessageQueue.h"
+#include "platform/RenderWindow.h"
 #include "platform/Utf.h"
 #include "sim/common/ProductTable.h"
 #include "sim/feed/FeedServer.h"
@@ -153,6 +155,79 @@ TEST_F(TradePanelAgainstBroker, EveryListFollowsTheGatewayThroughTradesADropAndA
     ASSERT_TRUE(platform::PumpUntil([&] { return panel->GetDataRowCount(CDlgIndent::ID_TODAYDEAL) == 0; }, kEventWaitMs));
     EXPECT_EQ(panel->GetDataRowCount(CDlgIndent::ID_TODAYWIN), 0);
     EXPECT_TRUE(ShowsTheBook("settlement"));
+}
+
+// The gateway drops the link of a logged-in session. The panel's lists empty with the session, as
+// before, but no longer in silence: until the reconnection's lists are in, the panel's title says what
+// the session is doing (the countdown to the next attempt, connecting, logging in, loading), in the
+// interface language of the moment; once the lists are back the words go and the lists show the
+// broker's book, the position held throughout included.
+TEST_F(TradePanelAgainstBroker, ADroppedLinkIsToldOnThePanelUntilTheListsAreBack) {
+    sim::GatewayAccount account;
+    ASSERT_TRUE(gateway->Accounts().Find(sim::GatewayServer::kDemoLogin, account));
+    const _st_Data2_Pos held = HoldInBook(account.accountId, 1, 0.3);
+    panel->MoveWindow(0, 0, 1600, 260);
+    ASSERT_TRUE(LogIn());
+    savedLang = CTextRes::GetInstance()->GetLangType();
+    CTextRes::GetInstance()->SetLangType(2);  // English
+    ASSERT_TRUE(ShowsTheBook("login"));
+    // Pixels of the notice's colour where it is written, as a person would see them.
+    auto noticeInk = [&] {
+        platform::WindowImage image;
+        if (!platform::RenderWindow(panel->GetSafeHwnd(), image)) return -1;
+        const CRect area = panel->GetTopStrip()->NoticeRect();
+        const COLORREF want = CDlgIndent::kLinkNoticeColour;
+        int ink = 0;
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x) {
+                const COLORREF c = image.Pixel(x, y);
+                ink += std::abs(GetRValue(c) - GetRValue(want)) + std::abs(GetGValue(c) - GetGValue(want)) +
+                           std::abs(GetBValue(c) - GetBValue(want)) < 60;
+            }
+        return ink;
+    };
+    ASSERT_FALSE(panel->GetTopStrip()->NoticeRect().IsRectEmpty());
+    EXPECT_EQ(U8(panel->GetLinkNotice()), "");
+    EXPECT_EQ(noticeInk(), 0);
+
+    auto countdownText = [&] {
+        CString t;
+        t.Format(LANG_TEXT(8791).GetString(), dlg->GetTradeCountdown());
+        return U8(t);
+    };
+    const int logins = gateway->LoginsSeen();
+    gateway->DropAll();
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] { return dlg->GetChannelState(0) == CS_IDLE && U8(panel->GetLinkNotice()) == countdownText(); }, kEventWaitMs))
+        << "notice \"" << U8(panel->GetLinkNotice()) << "\" state " << dlg->GetChannelState(0);
+    EXPECT_EQ(U8(panel->GetLinkNotice()).rfind("Auto-reconnect, ", 0), 0u) << U8(panel->GetLinkNotice());
+    EXPECT_EQ(panel->GetDataRowCount(CDlgIndent::ID_CHICANG), 0) << "the ended session's rows go with it";
+    platform::RenderWindowToPng(panel->GetSafeHwnd(), ArtefactFolder("tradepanel") + "/link_lost_en.png");
+    EXPECT_GT(noticeInk(), 20);
+    // The language changes while the session waits: the notice follows.
+    CTextRes::GetInstance()->SetLangType(3);  // Vietnamese
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] { return dlg->GetChannelState(0) != CS_IDLE || U8(panel->GetLinkNotice()) == countdownText(); }, kEventWaitMs));
+    if (dlg->GetChannelState(0) == CS_IDLE) EXPECT_EQ(U8(panel->GetLinkNotice()).rfind("Tự động kết nối lại", 0), 0u);
+    CTextRes::GetInstance()->SetLangType(2);
+
+    // Every word the panel shows until the lists are in is one of the session's own.
+    std::set<std::string> seen;
+    ASSERT_TRUE(platform::PumpUntil([&] {
+        if (!panel->GetLinkNotice().IsEmpty()) seen.insert(U8(panel->GetLinkNotice()));
+        return gateway->LoginsSeen() > logins && Ready();
+    }, kEventWaitMs));
+    for (const std::string& text : seen) {
+        const bool known = text.rfind("Auto-reconnect, ", 0) == 0 || text.rfind("Tự động kết nối lại", 0) == 0 ||
+                           text == U8(LANG_TEXT(8248)) || text == U8(LANG_TEXT(8252)) || text == U8(LANG_TEXT(7925));
+        EXPECT_TRUE(known) << text;
+    }
+    ASSERT_TRUE(ShowsTheBook("after the drop"));
+    EXPECT_GT(panel->FindRow(CDlgIndent::ID_CHICANG, 11, CString(std::to_string(held.id))), 0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return panel->GetLinkNotice().IsEmpty(); }, kEventWaitMs))
+        << U8(panel->GetLinkNotice());
+    EXPECT_EQ(noticeInk(), 0);
+    platform::RenderWindowToPng(panel->GetSafeHwnd(), ArtefactFolder("tradepanel") + "/link_back_en.png");
 }
 
 TEST_F(TradePanelAgainstBroker, AnAccountSwitchEmptiesThePanelAndFillsItWithTheOtherAccount) {

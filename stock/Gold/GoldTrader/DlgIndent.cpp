@@ -189,6 +189,7 @@ void CDlgIndent::OnTimer(UINT_PTR id) {
         return;
     }
     RefreshSummaryIfDue();
+    FollowLinkState();
     // The mini window hides and shows the figures too; its choice is read here, not with every
     // burst of quotes.
     const bool stored = CUserUsageHabit::GetInstance()->ReadInt(u"IndentInfo", u"AccountHide", 0) != 0;
@@ -567,6 +568,26 @@ void CDlgIndent::DrawPanel(CDC* dc) {
         dc->FillSolidRect(CRect(m_rcAccount.left, top, m_rcAccount.right, top + 24), GetAccountBackColour(i));
     }
     DrawAccountColumn(dc);
+}
+
+void CDlgIndent::FollowLinkState() {
+    CGoldTraderDlg* trader = Trader();
+    const CString notice = trader ? trader->GetLinkNotice() : CString();
+    if (notice == m_strLinkNotice) return;
+    m_strLinkNotice = notice;
+    // The title that shows it: the strip while docked, the floating window's caption otherwise.
+    if (m_pTop && m_pTop->GetSafeHwnd()) m_pTop->Invalidate(FALSE);
+    if (CWnd* holder = GetParent(); holder && holder->GetSafeHwnd() && m_nPaneState == PANE_FLOATING) holder->Invalidate(FALSE);
+}
+
+void CDlgIndent::DrawLinkNotice(CDC* dc, const CRect& area) {
+    if (m_strLinkNotice.IsEmpty() || area.IsRectEmpty()) return;
+    dc->SetBkMode(TRANSPARENT);
+    CFont* old = dc->SelectObject(&m_fontNormal13);
+    dc->SetTextColor(kLinkNoticeColour);
+    CRect rc = area;
+    dc->DrawText(m_strLinkNotice, &rc, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    dc->SelectObject(old);
 }
 
 void CDlgIndent::DrawTabs(CDC* dc) {

@@ -145,6 +145,14 @@ public:
     static COLORREF GetUpDownColorOf(double value);
 
     // ---- Whole panel ----
+    // While the session brings a dropped link back, the panel's title (the docked strip or the
+    // floating window's caption) says so with the session's status line, in the current language,
+    // beside the emptied lists; read on the panel's timer.
+    void FollowLinkState();
+    CString GetLinkNotice() const { return m_strLinkNotice; }
+    // Writes the notice, if any, in the area of a title.
+    void DrawLinkNotice(CDC* dc, const CRect& area);
+    static constexpr COLORREF kLinkNoticeColour = RGB(236, 118, 0);
     void ClearAllLists();
     // Log-out and new login: every list and the status line are emptied.
     void ClearPanel();
@@ -333,6 +341,7 @@ private:
     int m_nAccountWidth = 240;
     CRect m_rcStatusTime, m_rcStatusText, m_rcStatusIcon;
     CString m_strLastEventTime, m_strLastEventText;
+    CString m_strLinkNotice;
     CFont m_fontBold14, m_fontNormal13, m_fontLabel13, m_fontValue12, m_fontVertical;
     // The tab captions' font: m_fontNormal13, or a smaller one while the tab row is short of room.
     CFont m_fontTabs;

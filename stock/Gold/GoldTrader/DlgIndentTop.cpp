@@ -1,5 +1,7 @@
 #include "Gold/GoldTrader/DlgIndentTop.h"
 
+#include "Gold/GoldTrader/DlgIndent.h"
+
 #include "controls/MemDCLy.h"
 #include "core/ColorManager.h"
 #include "lang/TextRes.h"
@@ -63,6 +65,14 @@ void CDlgIndentTop::OnPaint() {
     CRect text(5, 0, 165, rc.bottom);
     dc.DrawText(LANG_TEXT(13266), &text, DT_SINGLELINE | DT_VCENTER);
     dc.SelectObject(old);
+    if (auto* panel = dynamic_cast<CDlgIndent*>(GetParent())) panel->DrawLinkNotice(&dc, NoticeRect());
+}
+
+CRect CDlgIndentTop::NoticeRect() const {
+    CRect rc;
+    GetClientRect(&rc);
+    // Between the caption and the dock and close buttons.
+    return rc.right - 72 > 180 ? CRect(180, 0, rc.right - 72, rc.bottom) : CRect();
 }
 
 void CDlgIndentTop::ToggleDock() {

@@ -27,6 +27,8 @@ public:
     // The dock toggle: float when docked, dock when floating; nothing in any other state.
     void ToggleDock();
     void ClosePane();
+    // Where the panel's reconnection notice is written, right of the caption.
+    CRect NoticeRect() const;
 
     void OnPaint() override;
     void OnSize(UINT type, int cx, int cy) override;

@@ -432,6 +432,7 @@ LRESULT CGoldTraderDlg::OnStartConnect(WPARAM wParam, LPARAM) {
         ShowLoginStatus(-1, TLS_CLEAR1, 0);
         Reset();
         m_bReconnect = 0;
+        m_bLinkLost = false;
         StopTimer(TIMER_CONNECT_COUNTDOWN);
         ShowDisplayState();
         return 0;
@@ -592,6 +593,7 @@ LRESULT CGoldTraderDlg::OnDisconnect(WPARAM wParam, LPARAM) {
              GetCpuUsage(), memLoad, freePhys, freeVirt);
     if (m_session) m_session->ResetListPaging();
     if (m_bReconnect) {
+        m_bLinkLost = true;
         Reset();
         ShowDisplayState();
         StartRetryCountdown(RandomCountdown(), 8260);

@@ -373,6 +373,9 @@ public:
     bool PositionsLoaded() const { return m_bPositionsLoaded != 0; }
     bool DealsLoaded() const { return m_bDealsLoaded != 0; }
     bool MainWindowShown() const { return m_bMainShown != 0; }
+    // While a session that was logged in is being brought back after its link dropped (until its
+    // lists are in again): what the status line says of the reconnection; empty otherwise.
+    CString GetLinkNotice() const;
     bool SymbolListComplete() const { return m_uSymbolListComplete != 0; }
     bool TradeTimeListComplete() const { return m_uTradeTimeListComplete != 0; }
     std::int64_t GetLastKeepAlive(int c) const { return m_lastKeepAlive[c]; }
@@ -618,6 +621,7 @@ private:
     std::uint8_t m_bPositionsHanded = 0;
     std::uint8_t m_bDealsHanded = 0;
     std::uint8_t m_bMainShown = 0;
+    bool m_bLinkLost = false;  // the logged-in session's link dropped; cleared once its lists are back
     std::uint8_t m_bListFailed = 0;
     TradeListVersion m_listVersion;
     std::uint32_t m_uVersionsReceived = 0;

@@ -213,6 +213,7 @@ void CGoldTraderDlg::ListComplete(int which) {
 void CGoldTraderDlg::ShowMainWindow() {
     if (m_bSymbolsLoaded && m_bPositionsLoaded && m_bOrdersLoaded && !m_bMainShown) {
         m_bMainShown = 1;
+        m_bLinkLost = false;
         StopTimer(TIMER_LISTS_TIMEOUT);
         // The waiting picture of a real/demo switch stays up only until the new account is in.
         ShowWaiting(false);

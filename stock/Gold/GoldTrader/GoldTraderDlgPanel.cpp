@@ -183,6 +183,8 @@ CString CGoldTraderDlg::GetStatusLineText() const {
     return m_nKickReason == 2 ? LANG_TEXT(8244) : CString();
 }
 
+CString CGoldTraderDlg::GetLinkNotice() const { return m_bLinkLost && m_bReconnect ? GetStatusLineText() : CString(); }
+
 void CGoldTraderDlg::PaintPanel(CDC* dc) {
     CRect client;
     GetClientRect(&client);
