@@ -3,6 +3,7 @@
 #include "controls/FitToScreen.h"
 #include "platform/Resource.h"
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 
@@ -58,6 +59,32 @@ bool WriteWholeFile(const CString& path, const std::string& text) {
 }  // namespace
 
 void CWebPageDlg1::SetClock(std::function<std::int64_t()> clock) { Clock() = std::move(clock); }
+
+namespace {
+
+constexpr UINT_PTR kAnswerWaitTimer = 20151022;
+constexpr int kDefaultAnswerWaitMs = 10000;
+std::atomic<int> g_answerWaitMs{kDefaultAnswerWaitMs};
+
+constexpr UINT kNoNewsText = 47516, kFailedText = 47520, kLateText = 47524, kRetryText = 47528;
+
+// The pane's own short word, in the interface language, with a "try again" under it when given.
+CString PaneNote(UINT text, bool retry) {
+    CTextRes* texts = CTextRes::GetInstance();
+    CString html = u"<div id=\"zp_note\" style=\"margin-top:120px;text-align:center\"><p>" +
+                   webmsg::HtmlEscape(texts->LoadStringW(text, 1)) + u"</p>";
+    if (retry)
+        html += u"<p><span id=\"ButtonRetry\" style=\"cursor:pointer;color:#13A9DA;text-decoration:underline\">" +
+                webmsg::HtmlEscape(texts->LoadStringW(kRetryText, 1)) + u"</span></p>";
+    return html + u"</div>";
+}
+
+// The requests whose answer the detail pane shows: the login, the private list and a detail.
+bool PaneWaitsFor(LPARAM cookie) { return cookie != WRC_PUBLIC_LIST && webmsg::ClassifyCookie(cookie) != webmsg::ReplyKind::Ignore; }
+
+}  // namespace
+
+void CWebPageDlg1::SetAnswerWaitMs(int ms) { g_answerWaitMs = ms > 0 ? ms : kDefaultAnswerWaitMs; }
 
 namespace {
 // The dialog's own layout: the window alone, its controls made in code.
@@ -122,6 +149,10 @@ void CWebPageDlg1::Send(const CString& url, LPARAM cookie, const char16_t* file)
     if (url.IsEmpty() || !GetSafeHwnd()) return;
     if (!m_request) m_request = std::make_unique<CHttpAsyncRequest>();
     m_sent.push_back({cookie, url});
+    if (PaneWaitsFor(cookie)) {
+        ++m_nAwaited;
+        SetTimer(kAnswerWaitTimer, static_cast<UINT>(g_answerWaitMs.load()), nullptr);
+    }
     const CString path = platform::PathJoin(GetAppDir(), file);
     if (url.Left(7) == u"http://") m_request->StartGet(url, path, cookie, GetSafeHwnd());
     else m_request->StartPost(url, path, cookie, 0, GetSafeHwnd());
@@ -197,7 +228,19 @@ void CWebPageDlg1::OnButtonList(int line) {
     ShowDetail(nullptr, true);
 }
 
+void CWebPageDlg1::ShowOutage(Outage outage) {
+    m_outage = outage;
+    m_strDetailPage.Empty();
+    SetElementHtml(u"zp_right", PaneNote(outage == Outage::Late ? kLateText : kFailedText, true));
+}
+
+void CWebPageDlg1::AnswerCame(LPARAM cookie) {
+    if (!PaneWaitsFor(cookie) || m_nAwaited == 0) return;
+    if (--m_nAwaited == 0) KillTimer(kAnswerWaitTimer);
+}
+
 void CWebPageDlg1::ShowDetail(const WebMsgItem* item, bool noNews) {
+    m_outage = Outage::None;
     CString pane;
     if (item && item->dataid > 0) {
         if (item->content.compare(0, 7, "http://") != 0) {
@@ -213,8 +256,9 @@ void CWebPageDlg1::ShowDetail(const WebMsgItem* item, bool noNews) {
             pane = webmsg::DetailFrameForUrl(item->content);
         }
     } else if (noNews || item) {
+        // Said in the interface language, not in the shipped page's fixed words.
         m_strDetailPage = PageFile(u"webdlg/right_noNews.html", u"webdlg/right_noNews_white.html");
-        pane = webmsg::DetailFrameForFile(m_strDetailPage);
+        pane = PaneNote(kNoNewsText, false);
     } else {
         m_strDetailPage = PageFile(u"htmlpage/busy.html", u"htmlpage/busy_white.html");
         pane = webmsg::DetailFrameForFile(m_strDetailPage);
@@ -288,11 +332,20 @@ void CWebPageDlg1::ParseDetail(const std::string& text) {
 }
 
 void CWebPageDlg1::OnHttpReply(WPARAM wParam, LPARAM cookie) {
-    if (wParam == 0) return;
+    AnswerCame(cookie);
+    if (wParam == 0) {
+        // Refused, cut or timed out: the pane says so instead of waiting on.
+        WriteLog(LOG_LEVEL_WARNING, u"CWebPageDlg1: request %d to the message service failed", static_cast<int>(cookie));
+        if (PaneWaitsFor(cookie) && IsWindowVisible()) ShowOutage(Outage::Failed);
+        return;
+    }
     switch (webmsg::ClassifyCookie(cookie)) {
     case webmsg::ReplyKind::Login: {
         const webmsg::LoginReply reply = webmsg::ParseLoginReply(webmsg::ReadFirstLine(platform::PathJoin(GetAppDir(), webmsg::kLoginFile)));
-        if (!reply.success) return;
+        if (!reply.success) {
+            if (IsWindowVisible()) ShowOutage(Outage::Failed);
+            return;
+        }
         if (reply.hasExpiry) m_llExpiry = reply.expiry;
         if (reply.token.empty() || reply.sid.empty()) return;
         CConfig* config = CConfig::GetInstance();
@@ -354,6 +407,10 @@ bool CWebPageDlg1::OnElementClick(const CString& id) {
         return true;
     }
     if (id == u"ButtonType2" || id == u"ButtonType3") return true;
+    if (id == u"ButtonRetry") {
+        if (m_outage != Outage::None) Open(m_nAskedId);
+        return true;
+    }
     if (id == u"ButtonOK") {
         OnOK();
         return true;
@@ -408,6 +465,12 @@ LRESULT CWebPageDlg1::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (wParam == webmsg::TIMER_PUBLIC_LIST) {
             KillTimer(webmsg::TIMER_PUBLIC_LIST);
             QueryPublicList(m_nSkip);
+            return 0;
+        }
+        if (wParam == kAnswerWaitTimer) {
+            // Still waiting: told now; an answer that comes later is shown as usual.
+            KillTimer(kAnswerWaitTimer);
+            if (m_nAwaited > 0 && IsWindowVisible()) ShowOutage(Outage::Late);
             return 0;
         }
         break;

@@ -52,6 +52,12 @@ public:
     int GetSkipCount() const { return m_nSkip; }
     int GetItemToOpen() const { return m_nItemToOpen; }
     bool ListRefused() const { return m_bListRefused; }
+    // What the detail pane tells instead of a message: the service could not be reached, or has
+    // not answered within the wait; both offer to try again.
+    enum class Outage { None, Failed, Late };
+    Outage GetOutage() const { return m_outage; }
+    // How long the centre waits for an answer before it says so (tests shorten it).
+    static void SetAnswerWaitMs(int ms);
     const std::string& GetReadMarks() const { return m_strReadMarks; }
     CString GetLangCode() const { return m_strLang; }
     // The page file the detail pane shows last (empty before).
@@ -77,6 +83,8 @@ private:
     WebMsgItem* ItemAt(int line);
     CString PageFile(const char16_t* black, const char16_t* white) const;
     void RefreshIfVisible();
+    void ShowOutage(Outage outage);
+    void AnswerCame(LPARAM cookie);
     int m_nListLang = -1;  // the language the lists were last asked for in
 
     CString m_strLang = u"en";
@@ -91,5 +99,7 @@ private:
     int m_bOpenRequest = 0;
     int m_nSkip = 0;
     CString m_strDetailPage;
+    Outage m_outage = Outage::None;
+    int m_nAwaited = 0;  // requests sent whose answer the pane waits for
     std::vector<Sent> m_sent;
 };

@@ -109,6 +109,7 @@ protected:
         DemoBrokerFixture::TearDown();
         web.reset();
         SetHttpTimeouts(0, 0, 0);
+        CWebPageDlg1::SetAnswerWaitMs(0);
         CSecuritySettings::Instance().ResetToDefaults();
     }
     CGoldTraderDlg* LogIn() {
@@ -332,6 +333,52 @@ TEST_F(WebPagesEndToEnd, MalformedRepliesKeepWhatWasShown) {
     CWebNoticeMgr::GetInstance()->OpenMessageCenter(0);
     ASSERT_TRUE(platform::PumpUntil([&] { return web->Requests("/queryPrivateMsg/queryAll") == again + 1 && !centre->ListRefused(); }, kWaitMs));
     ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.getElementById('list-refused') ? 'y' : 'n'") == "n"; }, kWaitMs));
+}
+
+// The message service refused or late: the centre says so in the interface language, instead of
+// spinning, and its "try again" asks once more; an answer that comes then is shown as usual.
+TEST_F(WebPagesEndToEnd, MessageCentreTellsARefusedOrLateServiceAndTriesAgain) {
+    ASSERT_TRUE(LogIn());
+    CTextRes::GetInstance()->SetLangType(2);
+    CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre();
+    ASSERT_TRUE(centre && centre->GetSafeHwnd());
+    CWebBrowser* page = centre->GetBrowser();
+    auto note = [&] { return Eval(page, u"(document.getElementById('zp_note') || {}).textContent || ''"); };
+    const std::string retry = U8(LANG_TEXT(47528));
+
+    web->SetRefuse(true);
+    CWebNoticeMgr::Ensure()->OpenMessageCenter(0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return centre->GetOutage() == CWebPageDlg1::Outage::Failed; }, kWaitMs));
+    EXPECT_TRUE(platform::PumpUntil([&] { return note() == U8(LANG_TEXT(47520)) + retry; }, kWaitMs)) << note();
+    platform::RenderWindowToPng(centre->GetSafeHwnd(), Artefact("message_centre_refused"));
+
+    // Late: told after the wait; the request then runs out of time and is told as failed.
+    web->SetRefuse(false);
+    web->SetDelayMs(6000);
+    SetHttpTimeouts(0, 0, 4000);
+    CWebPageDlg1::SetAnswerWaitMs(200);
+    const int logins = static_cast<int>(centre->SentRequests().size());
+    Eval(page, u"document.getElementById('ButtonRetry').click(); 1");
+    ASSERT_TRUE(platform::PumpUntil([&] { return static_cast<int>(centre->SentRequests().size()) > logins; }, kWaitMs));
+    EXPECT_TRUE(platform::PumpUntil([&] { return note() == U8(LANG_TEXT(47524)) + retry; }, kWaitMs)) << note();
+    EXPECT_TRUE(platform::PumpUntil([&] { return centre->GetOutage() == CWebPageDlg1::Outage::Failed; }, kWaitMs));
+
+    // Answering again: "try again" brings the lists.
+    web->SetDelayMs(0);
+    SetHttpTimeouts(0, 0, 0);
+    CWebPageDlg1::SetAnswerWaitMs(0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return !note().empty(); }, kWaitMs));
+    Eval(page, u"document.getElementById('ButtonRetry').click(); 1");
+    EXPECT_TRUE(platform::PumpUntil([&] { return centre->List1().size() == 2 && centre->GetOutage() == CWebPageDlg1::Outage::None; }, kWaitMs));
+
+    // Nothing to show: said in English too.
+    web->SetMalformed(true);
+    CWebNoticeMgr::GetInstance()->OpenMessageCenter(0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return centre->ListRefused(); }, kWaitMs));
+    centre->ShowDetail(nullptr, true);
+    EXPECT_TRUE(platform::PumpUntil([&] { return note() == U8(LANG_TEXT(47516)); }, kWaitMs)) << note();
+    web->SetMalformed(false);
+    CTextRes::GetInstance()->SetLangType(0);
 }
 
 // With nothing to list (the first reply unreadable) the message centre's line carries the time
