@@ -146,6 +146,11 @@ void MessageService::AddMessage(const SimMessage& m) {
     messages_.insert(messages_.begin(), copy);
 }
 
+void MessageService::RemoveAll() {
+    std::lock_guard lock(mutex_);
+    messages_.clear();
+}
+
 std::string MessageService::MessageJson(const SimMessage& m, bool withListFields, bool withDeleted) const {
     std::string s = "{\"dataid\":" + std::to_string(m.dataid) + ",\"title\":" + J(m.title) + ",\"content\":" + J(m.content) +
                     ",\"url\":" + J(m.url) + ",\"updatetimestamp\":" + std::to_string(m.updateMs) +

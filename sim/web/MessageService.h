@@ -38,6 +38,8 @@ public:
                 const std::string& httpBase, const std::string& tlsBase, WebReply& out);
 
     void AddMessage(const SimMessage& m);
+    // No messages and no notices at all.
+    void RemoveAll();
     void SetMalformed(bool on) { malformed_ = on; }
     bool Malformed() const { return malformed_; }
 

@@ -71,7 +71,7 @@ constexpr UINT kNoNewsText = 47516, kFailedText = 47520, kLateText = 47524, kRet
 // The pane's own short word, in the interface language, with a "try again" under it when given.
 CString PaneNote(UINT text, bool retry) {
     CTextRes* texts = CTextRes::GetInstance();
-    CString html = u"<div id=\"zp_note\" style=\"margin-top:120px;text-align:center\"><p>" +
+    CString html = u"<div id=\"zp_note\" class=\"biaot\" style=\"margin-top:120px;text-align:center\"><p>" +
                    webmsg::HtmlEscape(texts->LoadStringW(text, 1)) + u"</p>";
     if (retry)
         html += u"<p><span id=\"ButtonRetry\" style=\"cursor:pointer;color:#13A9DA;text-decoration:underline\">" +
@@ -146,7 +146,12 @@ void CWebPageDlg1::Open(int id) {
 }
 
 void CWebPageDlg1::Send(const CString& url, LPARAM cookie, const char16_t* file) {
-    if (url.IsEmpty() || !GetSafeHwnd()) return;
+    if (!GetSafeHwnd()) return;
+    if (url.IsEmpty()) {
+        // No address could be made: as good as a failed request.
+        PaneRequestFailed(cookie);
+        return;
+    }
     if (!m_request) m_request = std::make_unique<CHttpAsyncRequest>();
     m_sent.push_back({cookie, url});
     if (PaneWaitsFor(cookie)) {
@@ -175,7 +180,6 @@ void CWebPageDlg1::RequestWebLogin(int id) {
     const CString url = webmsg::WebLoginUrl(CDomainUpdateMgr::GetInstance()->GetRedirectUrl(), text);
     if (url.IsEmpty()) {
         WriteLog(LOG_LEVEL_WARNING, u"CWebPageDlg1::RequestWebLogin: the login parameter could not be made");
-        return;
     }
     Send(url, WRC_LOGIN, webmsg::kLoginFile);
 }
@@ -201,6 +205,7 @@ void CWebPageDlg1::OpenItem(int line) {
     const WebMsgItem* item = ItemAt(line);
     if (!item) return;
     if (webmsg::IsSidValid(m_llExpiry, Now())) {
+        m_bPaneWaits = true;
         Send(webmsg::ItemDetailUrl(CDomainUpdateMgr::GetInstance()->GetRedirectUrl(), CConfig::GetInstance()->GetWebSid(),
                                    item->dataid, item->column),
              WRC_DETAIL, webmsg::kDetailFile);
@@ -230,6 +235,7 @@ void CWebPageDlg1::OnButtonList(int line) {
 
 void CWebPageDlg1::ShowOutage(Outage outage) {
     m_outage = outage;
+    m_bPaneWaits = outage == Outage::Late;
     m_strDetailPage.Empty();
     SetElementHtml(u"zp_right", PaneNote(outage == Outage::Late ? kLateText : kFailedText, true));
 }
@@ -239,8 +245,13 @@ void CWebPageDlg1::AnswerCame(LPARAM cookie) {
     if (--m_nAwaited == 0) KillTimer(kAnswerWaitTimer);
 }
 
+void CWebPageDlg1::PaneRequestFailed(LPARAM cookie) {
+    if (PaneWaitsFor(cookie) && m_bPaneWaits && m_nAwaited == 0 && IsWindowVisible()) ShowOutage(Outage::Failed);
+}
+
 void CWebPageDlg1::ShowDetail(const WebMsgItem* item, bool noNews) {
     m_outage = Outage::None;
+    m_bPaneWaits = !item && !noNews;
     CString pane;
     if (item && item->dataid > 0) {
         if (item->content.compare(0, 7, "http://") != 0) {
@@ -336,18 +347,17 @@ void CWebPageDlg1::OnHttpReply(WPARAM wParam, LPARAM cookie) {
     if (wParam == 0) {
         // Refused, cut or timed out: the pane says so instead of waiting on.
         WriteLog(LOG_LEVEL_WARNING, u"CWebPageDlg1: request %d to the message service failed", static_cast<int>(cookie));
-        if (PaneWaitsFor(cookie) && IsWindowVisible()) ShowOutage(Outage::Failed);
+        PaneRequestFailed(cookie);
         return;
     }
     switch (webmsg::ClassifyCookie(cookie)) {
     case webmsg::ReplyKind::Login: {
         const webmsg::LoginReply reply = webmsg::ParseLoginReply(webmsg::ReadFirstLine(platform::PathJoin(GetAppDir(), webmsg::kLoginFile)));
-        if (!reply.success) {
-            if (IsWindowVisible()) ShowOutage(Outage::Failed);
+        if (!reply.success || reply.token.empty() || reply.sid.empty()) {
+            PaneRequestFailed(cookie);
             return;
         }
         if (reply.hasExpiry) m_llExpiry = reply.expiry;
-        if (reply.token.empty() || reply.sid.empty()) return;
         CConfig* config = CConfig::GetInstance();
         config->SetWebSid(Utf8ToCString(reply.sid.c_str()), Now());
         int time[2] = {0, 0};
@@ -365,6 +375,7 @@ void CWebPageDlg1::OnHttpReply(WPARAM wParam, LPARAM cookie) {
         const std::string text = webmsg::ReadReplyFile(platform::PathJoin(GetAppDir(), webmsg::kListFile));
         if (!webmsg::IsSuccess(text)) {
             WriteLog(LOG_LEVEL_WARNING, u"CWebPageDlg1::LoginWeb ShowNotice2 type(%d) fail ！", static_cast<int>(cookie));
+            PaneRequestFailed(cookie);
             return;
         }
         if (cookie == WRC_PUBLIC_LIST) {
@@ -386,6 +397,7 @@ void CWebPageDlg1::OnHttpReply(WPARAM wParam, LPARAM cookie) {
         const std::string text = webmsg::ReadReplyFile(platform::PathJoin(GetAppDir(), webmsg::kDetailFile));
         if (!webmsg::IsSuccess(text)) {
             WriteLog(LOG_LEVEL_WARNING, u"CWebPageDlg1::LoginWeb ShowDetail type(%d) fail ！", static_cast<int>(cookie));
+            PaneRequestFailed(cookie);
             return;
         }
         ParseDetail(text);
@@ -470,7 +482,7 @@ LRESULT CWebPageDlg1::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (wParam == kAnswerWaitTimer) {
             // Still waiting: told now; an answer that comes later is shown as usual.
             KillTimer(kAnswerWaitTimer);
-            if (m_nAwaited > 0 && IsWindowVisible()) ShowOutage(Outage::Late);
+            if (m_nAwaited > 0 && m_bPaneWaits && IsWindowVisible()) ShowOutage(Outage::Late);
             return 0;
         }
         break;

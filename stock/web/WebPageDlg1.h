@@ -56,6 +56,8 @@ public:
     // not answered within the wait; both offer to try again.
     enum class Outage { None, Failed, Late };
     Outage GetOutage() const { return m_outage; }
+    // Requests sent whose answer the pane waits for and that have not ended yet.
+    int AwaitedAnswers() const { return m_nAwaited; }
     // How long the centre waits for an answer before it says so (tests shorten it).
     static void SetAnswerWaitMs(int ms);
     const std::string& GetReadMarks() const { return m_strReadMarks; }
@@ -85,6 +87,8 @@ private:
     void RefreshIfVisible();
     void ShowOutage(Outage outage);
     void AnswerCame(LPARAM cookie);
+    // A request the pane waits for failed, or its answer said no: told once nothing else is awaited.
+    void PaneRequestFailed(LPARAM cookie);
     int m_nListLang = -1;  // the language the lists were last asked for in
 
     CString m_strLang = u"en";
@@ -101,5 +105,8 @@ private:
     CString m_strDetailPage;
     Outage m_outage = Outage::None;
     int m_nAwaited = 0;  // requests sent whose answer the pane waits for
+    // The pane shows no answer yet (busy, or told it is late): only then does a failure or the
+    // wait's end replace it, so a superseded request never covers a message shown since.
+    bool m_bPaneWaits = false;
     std::vector<Sent> m_sent;
 };

@@ -335,50 +335,139 @@ TEST_F(WebPagesEndToEnd, MalformedRepliesKeepWhatWasShown) {
     ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.getElementById('list-refused') ? 'y' : 'n'") == "n"; }, kWaitMs));
 }
 
-// The message service refused or late: the centre says so in the interface language, instead of
-// spinning, and its "try again" asks once more; an answer that comes then is shown as usual.
-TEST_F(WebPagesEndToEnd, MessageCentreTellsARefusedOrLateServiceAndTriesAgain) {
-    ASSERT_TRUE(LogIn());
-    CTextRes::GetInstance()->SetLangType(2);
-    CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre();
-    ASSERT_TRUE(centre && centre->GetSafeHwnd());
+// What the message centre's detail pane says instead of a message, as the page shows it: the
+// note's first line and its "try again" (empty when there is none).
+struct PaneNote {
+    std::string text, retry;
+};
+PaneNote ReadPaneNote(CWebPageDlg1* centre) {
     CWebBrowser* page = centre->GetBrowser();
-    auto note = [&] { return Eval(page, u"(document.getElementById('zp_note') || {}).textContent || ''"); };
-    const std::string retry = U8(LANG_TEXT(47528));
+    return {Eval(page, u"(document.querySelector('#zp_right #zp_note p') || {}).innerText || ''"),
+            Eval(page, u"(document.querySelector('#zp_right #ButtonRetry') || {}).innerText || ''")};
+}
+void ClickRetry(CWebPageDlg1* centre) { Eval(centre->GetBrowser(), u"document.getElementById('ButtonRetry').click(); 1"); }
+int LoginsSent(const CWebPageDlg1* centre) {
+    const auto& sent = centre->SentRequests();
+    return static_cast<int>(std::count_if(sent.begin(), sent.end(), [](const CWebPageDlg1::Sent& s) { return s.cookie == WRC_LOGIN; }));
+}
+// The lists and the first message's detail are shown: no note in the pane.
+bool ShowsTheMessages(CWebPageDlg1* centre) {
+    CWebBrowser* page = centre->GetBrowser();
+    return Eval(page, u"document.querySelectorAll('[id^=ButtonList]').length") == "4" &&
+           Eval(page, u"document.getElementById('zp_note') ? 'note' : 'none'") == "none" &&
+           Eval(page, u"(document.getElementById('mainiframe') || {}).src || ''").find("right") != std::string::npos;
+}
 
+// The message service refusing: the centre says so in the interface language (not spinning on)
+// with a "try again", which asks once more; answered then, the messages are shown.
+TEST_F(WebPagesEndToEnd, MessageCentreSaysARefusedServiceInTheInterfaceLanguageAndTriesAgain) {
+    ASSERT_TRUE(LogIn());
     web->SetRefuse(true);
-    CWebNoticeMgr::Ensure()->OpenMessageCenter(0);
-    ASSERT_TRUE(platform::PumpUntil([&] { return centre->GetOutage() == CWebPageDlg1::Outage::Failed; }, kWaitMs));
-    EXPECT_TRUE(platform::PumpUntil([&] { return note() == U8(LANG_TEXT(47520)) + retry; }, kWaitMs)) << note();
+    const struct {
+        int lang;
+        const char* text;
+        const char* retry;
+    } cases[] = {
+        {LANG_ENG, "The message service could not be reached.", "Try again"},
+        {LANG_VIE, "Không kết nối được dịch vụ tin nhắn.", "Thử lại"},
+    };
+    CWebPageDlg1* centre = nullptr;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        CTextRes::GetInstance()->SetLangType(c.lang);
+        CWebNoticeMgr::Ensure()->OpenMessageCenter(0);
+        centre = CWebNoticeMgr::MessageCentre();
+        ASSERT_TRUE(centre && centre->IsWindowVisible());
+        PaneNote note;
+        EXPECT_TRUE(platform::PumpUntil(
+            [&] {
+                note = ReadPaneNote(centre);
+                return note.text == c.text && note.retry == c.retry;
+            },
+            kWaitMs))
+            << note.text << " / " << note.retry;
+        EXPECT_EQ(centre->GetOutage(), CWebPageDlg1::Outage::Failed);
+    }
     platform::RenderWindowToPng(centre->GetSafeHwnd(), Artefact("message_centre_refused"));
 
-    // Late: told after the wait; the request then runs out of time and is told as failed.
     web->SetRefuse(false);
-    web->SetDelayMs(6000);
-    SetHttpTimeouts(0, 0, 4000);
-    CWebPageDlg1::SetAnswerWaitMs(200);
-    const int logins = static_cast<int>(centre->SentRequests().size());
-    Eval(page, u"document.getElementById('ButtonRetry').click(); 1");
-    ASSERT_TRUE(platform::PumpUntil([&] { return static_cast<int>(centre->SentRequests().size()) > logins; }, kWaitMs));
-    EXPECT_TRUE(platform::PumpUntil([&] { return note() == U8(LANG_TEXT(47524)) + retry; }, kWaitMs)) << note();
-    EXPECT_TRUE(platform::PumpUntil([&] { return centre->GetOutage() == CWebPageDlg1::Outage::Failed; }, kWaitMs));
+    const int logins = LoginsSent(centre);
+    ClickRetry(centre);
+    EXPECT_TRUE(platform::PumpUntil([&] { return LoginsSent(centre) == logins + 1; }, kWaitMs)) << "asked once more";
+    EXPECT_TRUE(platform::PumpUntil([&] { return ShowsTheMessages(centre); }, kWaitMs)) << ReadPaneNote(centre).text;
+    EXPECT_EQ(centre->GetOutage(), CWebPageDlg1::Outage::None);
+}
 
-    // Answering again: "try again" brings the lists.
+// The message service answering late: after the wait the centre says it has not answered; a
+// request that then gives up is told as failed. "Try again" with the service answering shows the
+// messages, and the superseded request ending afterwards leaves them shown.
+TEST_F(WebPagesEndToEnd, MessageCentreSaysALateServiceAndTriesAgain) {
+    ASSERT_TRUE(LogIn());
+    CTextRes::GetInstance()->SetLangType(LANG_ENG);
+    CWebPageDlg1::SetAnswerWaitMs(300);
+    web->SetDelayMs(120000);
+    SetHttpTimeouts(0, 0, 8000);
+    CWebNoticeMgr::Ensure()->OpenMessageCenter(0);
+    CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre();
+    ASSERT_TRUE(centre);
+    PaneNote note;
+    auto shows = [&](const char* text) {
+        return platform::PumpUntil(
+            [&] {
+                note = ReadPaneNote(centre);
+                return note.text == text && note.retry == "Try again";
+            },
+            kWaitMs);
+    };
+    EXPECT_TRUE(shows("The message service has not answered in time.")) << note.text;
+    EXPECT_EQ(centre->GetOutage(), CWebPageDlg1::Outage::Late);
+    platform::RenderWindowToPng(centre->GetSafeHwnd(), Artefact("message_centre_late"));
+    // The request runs out of time.
+    EXPECT_TRUE(shows("The message service could not be reached.")) << note.text;
+
+    // Asked again, still late; asked once more with the service answering, while the late
+    // request is still under way.
+    ClickRetry(centre);
+    EXPECT_TRUE(shows("The message service has not answered in time.")) << note.text;
+    ASSERT_EQ(centre->AwaitedAnswers(), 1);
     web->SetDelayMs(0);
-    SetHttpTimeouts(0, 0, 0);
-    CWebPageDlg1::SetAnswerWaitMs(0);
-    ASSERT_TRUE(platform::PumpUntil([&] { return !note().empty(); }, kWaitMs));
-    Eval(page, u"document.getElementById('ButtonRetry').click(); 1");
-    EXPECT_TRUE(platform::PumpUntil([&] { return centre->List1().size() == 2 && centre->GetOutage() == CWebPageDlg1::Outage::None; }, kWaitMs));
+    ClickRetry(centre);
+    ASSERT_TRUE(platform::PumpUntil([&] { return ShowsTheMessages(centre); }, kWaitMs)) << ReadPaneNote(centre).text;
+    ASSERT_TRUE(platform::PumpUntil([&] { return centre->AwaitedAnswers() == 0; }, kWaitMs));
+    platform::PumpPending();
+    EXPECT_TRUE(ShowsTheMessages(centre)) << "the late request's end covered the message: " << ReadPaneNote(centre).text;
+    EXPECT_EQ(centre->GetOutage(), CWebPageDlg1::Outage::None);
+}
 
-    // Nothing to show: said in English too.
-    web->SetMalformed(true);
-    CWebNoticeMgr::GetInstance()->OpenMessageCenter(0);
-    ASSERT_TRUE(platform::PumpUntil([&] { return centre->ListRefused(); }, kWaitMs));
-    centre->ShowDetail(nullptr, true);
-    EXPECT_TRUE(platform::PumpUntil([&] { return note() == U8(LANG_TEXT(47516)); }, kWaitMs)) << note();
-    web->SetMalformed(false);
-    CTextRes::GetInstance()->SetLangType(0);
+// Nothing to show: "no messages" is said in the interface language.
+TEST_F(WebPagesEndToEnd, MessageCentreSaysNoMessagesInTheInterfaceLanguage) {
+    ASSERT_TRUE(LogIn());
+    web->Messages().RemoveAll();
+    const struct {
+        int lang;
+        const char* text;
+    } cases[] = {
+        {LANG_ENG, "No notices or messages"},
+        {LANG_VIE, "Hiện không có thông báo hoặc tin nhắn"},
+        {LANG_CHS, "目前没有公告或消息"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        CTextRes::GetInstance()->SetLangType(c.lang);
+        CWebNoticeMgr::Ensure()->OpenMessageCenter(0);
+        CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre();
+        ASSERT_TRUE(centre);
+        PaneNote note;
+        EXPECT_TRUE(platform::PumpUntil(
+            [&] {
+                note = ReadPaneNote(centre);
+                return note.text == c.text;
+            },
+            kWaitMs))
+            << note.text;
+        EXPECT_EQ(note.retry, "");
+        EXPECT_TRUE(centre->List1().empty());
+    }
 }
 
 // With nothing to list (the first reply unreadable) the message centre's line carries the time
