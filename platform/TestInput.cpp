@@ -245,6 +245,18 @@ void TypeKey(HWND hWnd, UINT vk, LPCWSTR text, DWORD mods) {
     SendKey(hWnd, vk, false, text, mods);
 }
 
+bool TypeKeyIntoToolkitDialog(UINT vk) {
+    // Only once the window system has made it the active window, as a person types into it.
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog || !dialog->isVisible() || QApplication::activeWindow() != dialog) return false;
+    QWidget* t = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent e(type, QtKeyFor(vk, 0), Qt::NoModifier);
+        QCoreApplication::sendEvent(t, &e);
+    }
+    return true;
+}
+
 void TypeText(HWND hWnd, LPCWSTR text) {
     if (!text) return;
     for (const char16_t* p = text; *p; ++p) {

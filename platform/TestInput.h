@@ -36,6 +36,9 @@ constexpr DWORD kKeypad = 8;
 void SendKey(HWND hWnd, UINT vk, bool down, LPCWSTR text = nullptr, DWORD mods = 0);
 // Press and release, typing text.
 void TypeKey(HWND hWnd, UINT vk, LPCWSTR text = nullptr, DWORD mods = 0);
+// Presses and releases a key in the toolkit's own dialog that has the keyboard (a message box, the
+// print dialog); false while there is none, or it is not the active window yet.
+bool TypeKeyIntoToolkitDialog(UINT vk);
 // Types each character of text into the focused part of the window (controls included).
 void TypeText(HWND hWnd, LPCWSTR text);
 

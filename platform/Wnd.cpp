@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -96,6 +97,53 @@ QWidget* ActivationTarget(QWidget* win) {
             if (o == win) return w;
     }
     return win;
+}
+
+// The window the platform made active last.
+QPointer<QWidget>& LastActivated() {
+    static QPointer<QWidget> w;
+    return w;
+}
+
+// Win32 moves the activation at once, for the keys typed next too; the toolkit waits for the
+// window system's word (on X, a round trip later), so a key that opened a window still counted
+// the window behind as the active one.
+void Activate(QWidget* win) {
+    win->activateWindow();
+    if (!win->isVisible()) return;
+    QApplication::setActiveWindow(win);
+    LastActivated() = win;
+}
+
+// The activation of a window hidden (or destroyed) while active goes to its owner, as on Win32.
+// The toolkit leaves that to the window manager: without one (an X server on its own) no window
+// was active after a dialog closed, and the main window's hot keys stopped until it was clicked.
+class OwnerTakesActivation : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Hide || e->spontaneous() || !o->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(o);
+        if (!w->isWindow() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) return false;
+        // Active in the window system's word, or by the platform's, which it has not had yet.
+        const bool active = (w->windowHandle() && QGuiApplication::focusWindow() == w->windowHandle()) || LastActivated() == w;
+        if (!active) return false;
+        LastActivated() = nullptr;
+        QWidget* owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+        while (owner && (!owner->isVisible() || owner->isMinimized()))
+            owner = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
+        if (owner) Activate(ActivationTarget(owner));
+        return false;
+    }
+};
+
+void WatchOwnerActivation() {
+    static QPointer<QObject> filter;
+    if (filter || !qApp) return;
+    filter = new OwnerTakesActivation(qApp);
+    qApp->installEventFilter(filter);
 }
 
 }  // namespace
@@ -269,6 +317,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     }
     m_hWnd = WindowTable().Add(st);
     st->hwnd = m_hWnd;
+    WatchOwnerActivation();
     WndWidget* w = CreateWidget(qparent);
     w->setWindowFlags(flags);
     if (qparent && w->parentWidget() != qparent) w->setParent(qparent, flags);
@@ -1142,7 +1191,7 @@ BOOL ShowWindow(HWND hWnd, int cmd) {
         w->show();
         if (w->isWindow()) {
             RaiseWithOwned(w);
-            ActivationTarget(w)->activateWindow();
+            Activate(ActivationTarget(w));
         }
         break;
     }
@@ -1205,10 +1254,7 @@ HWND SetFocus(HWND hWnd) {
     // The focus going elsewhere closes an open drop-down list, as its box loses the focus.
     if (QWidget* popup = QApplication::activePopupWidget(); platform::detail::IsComboPopup(popup) && !popup->isAncestorOf(target))
         if (auto* box = qobject_cast<QComboBox*>(popup->parentWidget())) box->hidePopup();
-    if (QWidget* win = target->window(); win && !win->isActiveWindow() && win->isVisible()) {
-        win->activateWindow();
-        QApplication::setActiveWindow(win);
-    }
+    if (QWidget* win = target->window(); win && !win->isActiveWindow() && win->isVisible()) Activate(win);
     target->setFocus(Qt::OtherFocusReason);
     return old;
 }
@@ -1235,7 +1281,7 @@ BOOL SetForegroundWindow(HWND hWnd) {
     CloseDropDownsFor(win);
     if (win->isMinimized()) win->showNormal();
     RaiseWithOwned(win);
-    ActivationTarget(win)->activateWindow();
+    Activate(ActivationTarget(win));
     return TRUE;
 }
 

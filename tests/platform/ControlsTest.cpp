@@ -1,13 +1,17 @@
 // Standard controls: what the program reads back and which notifications reach the parent.
 #include <algorithm>
+#include <chrono>
 
 #include "ControlTestUtil.h"
+#include "EventWait.h"
 #include "platform/Button.h"
 #include "platform/ComboBox.h"
 #include "platform/Edit.h"
 #include "platform/ListBox.h"
+#include "platform/MessageBox.h"
 #include "platform/Static.h"
 #include "platform/RenderWindow.h"
+#include "platform/ShownMessageBoxes.h"
 #include "platform/TestInput.h"
 
 using namespace platform::testinput;
@@ -512,6 +516,114 @@ TEST_F(ControlsTest, AKeyTheOpenListHasNoUseForClosesItAndReachesTheProgram) {
         platform::PumpPending();
     }
     platform::SetAppPreTranslate(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A window the user closes with Escape, as the New Order window closes: it only hides.
+class EscapeHides : public RecordingWnd {
+public:
+    EscapeHides() {
+        onMessage = [this](UINT m, WPARAM w, LPARAM, bool* handled) -> LRESULT {
+            if (m == WM_KEYDOWN && w == VK_ESCAPE) {
+                *handled = true;
+                ShowWindow(SW_HIDE);
+            }
+            return 0;
+        };
+    }
+};
+
+// F4 is the program's hot key for a window (it acts only while the main window is the active one,
+// and lets the key go on, as the program's hot keys do). Whatever closed just before (a window
+// hidden by Escape, a message box answered), the main window has the keyboard again: the list of
+// its box, opened by a click that activates nothing (as on an X server without a window manager),
+// closes on one F4, which opens the hot key's window, and the list does not drop again over it.
+// F4 with the closed box holding the focus opens the window without dropping the list either.
+TEST_F(ControlsTest, AfterAWindowClosesOneF4ClosesTheListAndReachesTheMainWindowsHotKey) {
+    CComboBox zones;
+    ASSERT_TRUE(zones.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(10, 10, 200, 300), &parent, 308));
+    for (const char16_t* z : {u"GMT+7", u"GMT+8", u"GMT+9"}) zones.AddString(z);
+    zones.SetCurSel(0);
+    EscapeHides order;
+    ASSERT_TRUE(order.CreateEx(0, u"KvzTest", u"New Order", WS_POPUP, CRect(60, 60, 260, 200), &parent, 0));
+    int opened = 0;
+    struct Unhook {
+        ~Unhook() {
+            platform::SetMessageBoxHook(nullptr);
+            platform::SetAppPreTranslate(nullptr);
+        }
+    } unhook;
+    platform::SetAppPreTranslate([&](MSG* m) -> BOOL {
+        if (m->message == WM_KEYDOWN && m->wParam == (VK_F1 + 3) && ::GetActiveWindow() == parent.m_hWnd) {
+            ++opened;
+            order.ShowWindow(SW_SHOW);
+        }
+        return FALSE;
+    });
+    RecordingWnd answerer;  // answers a message box from inside its modal loop
+    ASSERT_TRUE(answerer.CreatePopup());
+    constexpr UINT kAnswer = WM_USER + 0x2B1;
+    std::chrono::steady_clock::time_point giveUp;
+    answerer.onMessage = [&](UINT m, WPARAM, LPARAM, bool* handled) -> LRESULT {
+        if (m == kAnswer) {
+            *handled = true;
+            // The user presses Escape in the box once it is up with the keyboard.
+            if (TypeKeyIntoToolkitDialog(VK_ESCAPE)) return 0;
+            if (std::chrono::steady_clock::now() < giveUp) {
+                answerer.PostMessage(kAnswer);
+            } else {
+                ADD_FAILURE() << "the message box never had the keyboard";
+                platform::EndShownMessageBoxes();
+            }
+        }
+        return 0;
+    };
+    platform::SetMessageBoxHook([](const platform::MessageBoxRequest&) { return platform::kShowMessageBox; });
+    const struct {
+        const char* what;
+        int before;  // 0: the hot key's window closed by Escape, 1: a message box answered
+        bool dropped;
+    } cases[] = {
+        {"after Escape closed the window, the list open", 0, true},
+        {"after a message box, the list open", 1, true},
+        {"after Escape closed the window, the list closed", 0, false},
+    };
+    for (const auto& c : cases) {
+        parent.SetForegroundWindow();
+        ASSERT_TRUE(platform::PumpUntil([&] { return ::GetActiveWindow() == parent.m_hWnd; })) << c.what;
+        if (c.before == 0) {
+            TypeKey(parent.m_hWnd, VK_F1 + 3);
+            ASSERT_TRUE(platform::PumpUntil([&] { return ::GetActiveWindow() == order.m_hWnd; })) << c.what;
+            TypeKey(order.m_hWnd, VK_ESCAPE);
+            ASSERT_FALSE(order.IsWindowVisible()) << c.what;
+        } else {
+            giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
+            answerer.PostMessage(kAnswer);
+            parent.MessageBox(u"The connection is back", u"KVZ3", MB_OK);
+        }
+        platform::PumpPending();
+        EXPECT_EQ(::GetActiveWindow(), parent.m_hWnd) << c.what << ": the main window has the keyboard again";
+        opened = 0;
+        if (c.dropped) {
+            SendClick(zones.m_hWnd, POINT{20, 8});
+            ASSERT_TRUE(zones.GetDroppedState()) << c.what;
+        } else {
+            zones.SetFocus();
+        }
+        TypeKey(zones.m_hWnd, VK_F1 + 3);
+        platform::PumpPending();
+        EXPECT_EQ(opened, 1) << c.what;
+        EXPECT_TRUE(order.IsWindowVisible()) << c.what;
+        EXPECT_FALSE(zones.GetDroppedState()) << c.what << ": the list dropped over the new window";
+        if (zones.GetDroppedState()) zones.ShowDropDown(FALSE);
+        order.ShowWindow(SW_HIDE);
+        platform::PumpPending();
+    }
+    answerer.DestroyWindow();
+    order.DestroyWindow();
 }
 
 }  // namespace
