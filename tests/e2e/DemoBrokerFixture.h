@@ -128,6 +128,7 @@ protected:
         gopt.seed = seed;
         gopt.clock = clock;
         gopt.marketHours = marketHours;
+        gopt.pageSize = pageSize;
         gateway = std::make_unique<sim::GatewayServer>(gopt);
         ASSERT_TRUE(gateway->Start());
         ASSERT_TRUE(sim::WriteGatewayConfig(dir.path().string(), "127.0.0.1", gateway->Port()));
@@ -308,6 +309,8 @@ protected:
     int savedLang = -1;
     // The broker keeps real market hours (its breaks enabled) when set before StartBroker.
     bool marketHours = false;
+    // Records per list page the broker serves, when set before StartBroker.
+    int pageSize = 8;
     // Seconds the broker's clock (feed and gateway) is moved on, as time passing would.
     std::shared_ptr<std::atomic<std::int64_t>> clockShift = std::make_shared<std::atomic<std::int64_t>>(0);
 };

@@ -24,6 +24,35 @@ protected:
     }
 };
 
+// A broker slow to answer (every answer waits) serves the lists a record a page: the whole of them
+// takes several times the wait for a page, yet the pages keep coming. The first login completes on
+// its one connection instead of starting over each time the whole took longer than the wait (a
+// login that never ended, its lists asked anew each round).
+class SlowListsAgainstBroker : public TradeListsAgainstBroker {
+protected:
+    void SetUp() override {
+        pageSize = 1;
+        ASSERT_NO_FATAL_FAILURE(StartBroker(23));
+        CGoldTraderDlg::s_listsTimeoutMs = 1500;
+    }
+    void TearDown() override {
+        CGoldTraderDlg::s_listsTimeoutMs = CGoldTraderDlg::kListsTimeoutMs;
+        TradeListsAgainstBroker::TearDown();
+    }
+};
+
+TEST_F(SlowListsAgainstBroker, AFirstLoginWhoseListsPageSlowlyCompletesOnItsFirstConnection) {
+    gateway->SetDelay(100);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(login->Start());
+    dlg = WaitForLists();
+    ASSERT_TRUE(dlg) << "logins " << gateway->LoginsSeen();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(gateway->LoginsSeen(), 1) << "the login started over";
+    EXPECT_GT(took, static_cast<long long>(CGoldTraderDlg::s_listsTimeoutMs)) << "the lists came faster than the wait: nothing shown";
+    EXPECT_GE(gateway->RequestsSeen(zpconnect::REQ_GROUP_SYMBOL_LIST), static_cast<int>(sim::GatewayServer::Symbols().size()));
+}
+
 TEST_F(TradeListsAgainstBroker, ProfitFollowsQuotesAndASecondLoginReadsTheListsFromTheCache) {
     // An open position of the demo account, bought at the broker's price now.
     sim::GatewayAccount account;

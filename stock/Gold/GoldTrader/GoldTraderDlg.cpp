@@ -912,8 +912,8 @@ void CGoldTraderDlg::OnTimer(UINT_PTR id) {
         // starts over as after a lost connection.
         StopTimer(TIMER_LISTS_TIMEOUT);
         if (m_bMainShown || m_state[0] != CS_LOGGEDIN) break;
-        WriteLog(LOG_LEVEL_EVENT, u"trade lists incomplete after %d s: orders=%d positions=%d symbols=%d",
-                 static_cast<int>(kListsTimeoutMs / 1000), m_bOrdersLoaded, m_bPositionsLoaded, m_bSymbolsLoaded);
+        WriteLog(LOG_LEVEL_EVENT, u"trade lists incomplete, no page for %d ms: orders=%d positions=%d symbols=%d",
+                 static_cast<int>(s_listsTimeoutMs), m_bOrdersLoaded, m_bPositionsLoaded, m_bSymbolsLoaded);
         Post(WM_TRADE_DISCONNECT, 0, 0);
         break;
     case TIMER_SPEED_TEST:

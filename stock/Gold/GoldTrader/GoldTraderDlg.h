@@ -81,7 +81,7 @@ enum GoldTraderTimer : UINT_PTR {
     TIMER_MSG_LOGIN_WAIT = 301,
     TIMER_OWNER_SHOWN = 401,
     TIMER_FIRST_POSITIONS = 501,
-    TIMER_LISTS_TIMEOUT = 502,     // the lists of a login must be complete within a minute
+    TIMER_LISTS_TIMEOUT = 502,     // a login's lists must keep coming: a minute without a page starts over
     TIMER_SPEED_TEST = 104,        // measures the trading servers while logged in
 };
 
@@ -220,6 +220,8 @@ public:
     static constexpr int kChannels = 2;
     static constexpr std::int64_t kKeepAliveLimitMs = 60000;
     static constexpr UINT kListsTimeoutMs = 60000;
+    // The wait for the next page of a login's lists (tests shorten it).
+    static inline UINT s_listsTimeoutMs = kListsTimeoutMs;
 
     // The process-wide controller (set by the trade-module start).
     static CGoldTraderDlg* GetInstance();
@@ -283,6 +285,8 @@ public:
     void ClearTradeViews();
     void ConnectMessageChannel();
     void ShowMainWindow();
+    // A page of the login's lists came: the wait for the next one starts again.
+    void NoteListProgress();
 
     // ---- Acknowledgement handling, by what a command carries ----
     void DispatchCmd(kvz3::CAckCmd* cmd);

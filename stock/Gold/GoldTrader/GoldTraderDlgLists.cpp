@@ -159,7 +159,7 @@ void CGoldTraderDlg::OnLoginInfo(int, unsigned result, const TradeLoginInfo* inf
     StopTimer(TIMER_FIRST_POSITIONS);
     StartTimer(TIMER_FIRST_POSITIONS, 3000);
     StopTimer(TIMER_LISTS_TIMEOUT);
-    StartTimer(TIMER_LISTS_TIMEOUT, kListsTimeoutMs);
+    StartTimer(TIMER_LISTS_TIMEOUT, s_listsTimeoutMs);
     if (m_session) {
         m_session->GetOrderList(0, m_uAccountId, 0);
         m_session->GetPositionList(0, m_uAccountId, 0);
@@ -208,6 +208,13 @@ void CGoldTraderDlg::ListComplete(int which) {
     default:
         break;
     }
+}
+
+void CGoldTraderDlg::NoteListProgress() {
+    // A slow broker that keeps paging is not a lost page: only a silence ends the login.
+    if (m_bMainShown || !IsTimerRunning(TIMER_LISTS_TIMEOUT)) return;
+    StopTimer(TIMER_LISTS_TIMEOUT);
+    StartTimer(TIMER_LISTS_TIMEOUT, s_listsTimeoutMs);
 }
 
 void CGoldTraderDlg::ShowMainWindow() {
@@ -266,6 +273,7 @@ void CGoldTraderDlg::HandOverDeals() {
 }
 
 void CGoldTraderDlg::OnOrderListPage(const std::list<KVZ3_DATA_ORDER>* orders, bool finished, std::uint32_t offset) {
+    NoteListProgress();
     if (orders) {
         for (const KVZ3_DATA_ORDER& o : *orders) {
             // Only standing pending orders belong in the store.
@@ -287,6 +295,7 @@ void CGoldTraderDlg::OnOrderListPage(const std::list<KVZ3_DATA_ORDER>* orders, b
 }
 
 void CGoldTraderDlg::OnPositionListPage(const std::list<_st_Data2_Pos>* positions, bool finished, std::uint32_t offset) {
+    NoteListProgress();
     if (positions) {
         for (const _st_Data2_Pos& p : *positions) {
             // A position already there (a push before its page, a list asked twice) takes the
@@ -405,6 +414,7 @@ void CGoldTraderDlg::OnSymbolDeleteCmd(std::uint32_t symbolId) {
 }
 
 void CGoldTraderDlg::OnListVersion(const TradeListVersion& version) {
+    NoteListProgress();
     // A list whose version moves during a login is read again whole: the pages kept so far are
     // of the old version and must not be saved under the new one.
     if (m_uVersionsReceived) {
@@ -519,6 +529,7 @@ void CGoldTraderDlg::OnListVersion(const TradeListVersion& version) {
 
 void CGoldTraderDlg::OnSymbolListPage(const std::list<KVZ3_DATA_SYMBOL>& symbols, bool finished, std::uint32_t offset,
                                       std::uint32_t total, std::uint32_t received) {
+    NoteListProgress();
     m_uSymbolListComplete = finished ? 1 : 0;
     if (finished && total != received) {
         m_uSymbolListComplete = 0;
@@ -548,6 +559,7 @@ void CGoldTraderDlg::OnSymbolListPage(const std::list<KVZ3_DATA_SYMBOL>& symbols
 
 void CGoldTraderDlg::OnTradeTimeListPage(const std::list<KVZ3_TRADETIME_INFO>& times, bool finished,
                                          std::uint32_t offset, std::uint32_t total, std::uint32_t received) {
+    NoteListProgress();
     CString line;
     line.Format(u"CMD_GROUP_TRADETIME_LIST count(%d),offset=%d,finished=%d", static_cast<int>(times.size()),
                 static_cast<int>(offset), finished ? 1 : 0);
