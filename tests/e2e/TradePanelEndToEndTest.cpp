@@ -208,7 +208,9 @@ TEST_F(TradePanelAgainstBroker, ADroppedLinkIsToldOnThePanelUntilTheListsAreBack
     CTextRes::GetInstance()->SetLangType(3);  // Vietnamese
     ASSERT_TRUE(platform::PumpUntil(
         [&] { return dlg->GetChannelState(0) != CS_IDLE || U8(panel->GetLinkNotice()) == countdownText(); }, kEventWaitMs));
-    if (dlg->GetChannelState(0) == CS_IDLE) EXPECT_EQ(U8(panel->GetLinkNotice()).rfind("Tự động kết nối lại", 0), 0u);
+    if (dlg->GetChannelState(0) == CS_IDLE) {
+        EXPECT_EQ(U8(panel->GetLinkNotice()).rfind("Tự động kết nối lại", 0), 0u);
+    }
     CTextRes::GetInstance()->SetLangType(2);
 
     // Every word the panel shows until the lists are in is one of the session's own.
