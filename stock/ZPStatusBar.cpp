@@ -8,6 +8,7 @@
 #include "dlg/DlgNetTip.h"
 #include "dlg/LoginWndHolder.h"
 #include "MainFrm.h"
+#include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeEventText.h"
 
@@ -214,11 +215,7 @@ void CZPStatusBar::OnSize(UINT, int cx, int cy) {
 BOOL CZPStatusBar::PreTranslateMessage(MSG* msg) {
     if (msg->message == WM_MOUSEMOVE && msg->hwnd == m_hWnd && !IsConnected()) {
         const CPoint p(GET_X_LPARAM(msg->lParam), GET_Y_LPARAM(msg->lParam));
-        if (m_rcConn.PtInRect(p))
-            if (CDlgNetTip* tip = CLoginWndHolder::GetInstance()->GetNetTip()) {
-                tip->Show();
-                if (CMainFrame* frame = GetMainFrame()) frame->PositionNetTip();
-            }
+        if (m_rcConn.PtInRect(p)) ShowNetTip();
     }
     if (m_tipConn.GetSafeHwnd()) m_tipConn.RelayEvent(msg);
     return CWnd::PreTranslateMessage(msg);
@@ -247,7 +244,25 @@ CString CZPStatusBar::GetTipText() const { return CClientConfig::GetText(TEXT_ST
 bool CZPStatusBar::IsConnected() const {
     if (m_bReset) return false;
     CState* st = CState::GetInstance();
-    return st->m_nTradeNetState != 0 && CState::IsUp(st->m_nMarketState);
+    return CState::IsTradeUp(st->m_nTradeNetState) && CState::IsUp(st->m_nMarketState);
+}
+
+void CZPStatusBar::ShowNetTip() {
+    CLoginWndHolder* holder = CLoginWndHolder::GetInstance();
+    if (CDlgNetTip* tip = holder ? holder->GetNetTip() : nullptr) {
+        tip->Show();
+        if (CMainFrame* frame = GetMainFrame()) frame->PositionNetTip();
+    }
+}
+
+void CZPStatusBar::OnTradeLinkState() {
+    // A trading link lost after the login is told at once: the session reconnects by itself, and
+    // the tip says so (and hides once the link is back). Nothing is told while the window is off
+    // screen, or when the session was ended on purpose (an account switch, a log-out).
+    const CGoldTraderDlg* trader = CGoldTraderDlg::GetInstance();
+    if (CState::GetInstance()->m_nTradeNetState.load() != 0 || !trader || !trader->GetReconnectFlag()) return;
+    CWnd* frame = GetParent();
+    if (frame && frame->GetSafeHwnd() && frame->IsWindowVisible() && !frame->IsIconic()) ShowNetTip();
 }
 
 void CZPStatusBar::ResetConnection() {
@@ -324,6 +339,7 @@ void CZPStatusBar::OnDataUpdate(int kind) {
     case DU_TRADE_NET_STATE:
         m_bReset = false;
         UpdateConnectionTip();
+        if (kind == DU_TRADE_NET_STATE) OnTradeLinkState();
         break;
     case DU_LANGUAGE: {
         // A system page's name follows the language, from whichever language it was shown in.

@@ -99,6 +99,9 @@ public:
 private:
     void OnDataUpdate(int kind);
     void UpdateConnectionTip();
+    // The network tip, shown and placed beside the connection lamp.
+    void ShowNetTip();
+    void OnTradeLinkState();
     void FillTimeZones();
     int ComboPaneWidth() const;
     void ApplyComboSkin();

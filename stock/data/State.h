@@ -21,6 +21,9 @@ public:
     void SetTradeNetState(int state);
     // Up means connected (1) or logged in (3).
     static bool IsUp(int state) { return state == 1 || state == 3; }
+    // The trading link is up once logged in (2): 1 is a connect under way, or the wait before the
+    // next one after a lost link.
+    static bool IsTradeUp(int state) { return state != 0 && state != 1; }
 
     // Plain words written by the client's threads and the user-interface thread.
     std::atomic<std::uint8_t> m_bRunning{0};

@@ -457,7 +457,7 @@ void CDlgMiniMode::RefreshAccountInfo() {
     habit->m_bAccountHide = m_bHidden ? 1 : 0;
     CTradeData* td = CTradeData::GetInstance();
     CState* st = CState::GetInstance();
-    const bool online = st->m_nTradeNetState != 0 && st->m_nTradeNetState != 1 && CState::IsUp(st->m_nMarketState);
+    const bool online = CState::IsTradeUp(st->m_nTradeNetState) && CState::IsUp(st->m_nMarketState);
     // The floating profit and margin the trade panel shows (the store's lots total is no money).
     const double B = td->m_Account.Balance, F = td->FloatingProfit(), M = td->UsedMargin();
     // The equity at which the broker closes positions, as the account record carries it.

@@ -38,7 +38,7 @@ BOOL CDlgNetTip::CreateTip(CWnd* owner) {
 
 bool CDlgNetTip::AllConnected() const {
     CState* s = CState::GetInstance();
-    return Up(s->m_nMarketState.load()) && Up(s->m_nHistoryState.load()) && s->m_nTradeNetState.load() != 0;
+    return Up(s->m_nMarketState.load()) && Up(s->m_nHistoryState.load()) && CState::IsTradeUp(s->m_nTradeNetState.load());
 }
 
 void CDlgNetTip::RefreshTexts() {
@@ -51,8 +51,10 @@ void CDlgNetTip::RefreshTexts() {
     m_lines[0] = Up(s->m_nMarketState.load()) ? LANG_TEXT(26516) : LANG_TEXT(26520) + dots(m_counters[0]);
     m_lines[1] = Up(s->m_nHistoryState.load()) ? LANG_TEXT(26524) : LANG_TEXT(26528) + dots(m_counters[1]);
     CGoldTraderDlg* trader = CGoldTraderDlg::GetInstance();
-    const bool tradeUp = s->m_nTradeNetState.load() != 0 && (!trader || trader->GetChannelState(0) == CS_LOGGEDIN);
-    m_lines[2] = tradeUp ? LANG_TEXT(26296) : LANG_TEXT(26512);
+    const bool tradeUp = CState::IsTradeUp(s->m_nTradeNetState.load()) && (!trader || trader->GetChannelState(0) == CS_LOGGEDIN);
+    // While the link is down the session's status line tells where its reconnection stands.
+    const CString status = tradeUp || !trader ? CString() : trader->GetStatusLineText();
+    m_lines[2] = tradeUp ? LANG_TEXT(26296) : status.IsEmpty() ? LANG_TEXT(26512) : status;
     if (GetSafeHwnd()) Invalidate();
 }
 
@@ -72,7 +74,7 @@ void CDlgNetTip::OnStateChanged() {
         return;
     }
     CState* s = CState::GetInstance();
-    const bool up[3] = {Up(s->m_nMarketState.load()), Up(s->m_nHistoryState.load()), s->m_nTradeNetState.load() != 0};
+    const bool up[3] = {Up(s->m_nMarketState.load()), Up(s->m_nHistoryState.load()), CState::IsTradeUp(s->m_nTradeNetState.load())};
     for (int i = 0; i < 3; ++i) {
         if (up[i]) m_counters[i] = 0;
         else if (m_counters[i] == 0 && i < 2) m_counters[i] = 1;  // the trade line does not move

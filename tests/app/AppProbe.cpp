@@ -124,6 +124,16 @@
 // after New, "deleteoffered.NAME" whether Delete was enabled). The program then leaves through its
 // Exit command, unless "--keep-running" is given.
 //
+// "--proxy-loss FILE": the trading link through a proxy the test stops and starts again. Once the
+// trade lists show a position, FILE.up gets what the user sees of the link (the status bar's lamp,
+// the network tip and its trade line, the session's status line, the account summary's balance,
+// the positions of the store and the trade pane); once the link is lost and a reconnection has
+// failed (the session counting down again), FILE.lost the same (FILE.lost.png the main window).
+// Once FILE.go exists (the proxy is back), FILE gets them when the positions are back and the tip
+// has gone, and the program leaves through its Exit command.
+// "--login-tip FILE": once a login has ended in the login window with a tip, FILE gets the tip
+// ("tip") and the program leaves through its Exit command.
+//
 // "--messages FILE": every message dialog shown is answered with its first button as a user would
 // and appended to FILE as a line "shown=A:TEXT", A 1 when the trade window had shown the main
 // window by then (the login's work done), TEXT with its line breaks as '|'.
@@ -170,6 +180,7 @@
 #include "dlg/DlgTestServerSpeed.h"
 #include "data/MarketClock.h"
 #include "data/PriceHelpers.h"
+#include "dlg/DlgNetTip.h"
 #include "dlg/LoginWndHolder.h"
 #include "web/DlgReportHtml.h"
 #include "web/ReportHtmlView.h"
@@ -2852,6 +2863,81 @@ void TlsPagesTick(HWND, UINT, UINT_PTR timer, DWORD) {
     frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
 }
 
+// ---- the trading link through a proxy -----------------------------------------------------
+
+std::string g_proxyReport;
+std::string g_loginTipReport;
+
+// What the user sees of the trading link.
+std::string TradeLinkFacts(CMainFrame& frame) {
+    const CGoldTraderDlg* trader = CGoldTraderDlg::GetInstance();
+    CLoginWndHolder* holder = CLoginWndHolder::GetInstance();
+    CDlgNetTip* tip = holder ? holder->PeekNetTip() : nullptr;
+    std::string facts = "lang=" + std::to_string(CTextRes::GetInstance()->GetLangType()) + "\n";
+    facts += "lamp=" + std::to_string(frame.m_wndStatusBar.IsConnected() ? 1 : 0) + "\n";
+    facts += "tip=" + std::to_string(tip && tip->IsWindowVisible() ? 1 : 0) + "\n";
+    if (tip) facts += "tip.trade=" + U8(tip->GetLine(2)) + "\n";
+    facts += "status=" + (trader ? U8(trader->GetStatusLineText()) : std::string()) + "\n";
+    CTradeWindowHost* host = CTradeWindowHost::Current();
+    CDlgIndent* panel = host ? host->Panel() : nullptr;
+    facts += "balance=" + (panel ? U8(panel->GetAccountValue(1)) : std::string()) + "\n";
+    facts += "positions=" + std::to_string(CTradeData::GetInstance()->GetPositionCount()) + "\n";
+    facts += "pane.positions=" + std::to_string(panel && panel->GetSafeHwnd() ? panel->GetDataRowCount(CDlgIndent::ID_CHICANG) : -1) + "\n";
+    return facts;
+}
+
+void ProxyLossTick(HWND, UINT, UINT_PTR timer, DWORD) {
+    static int stage = 0;
+    CVelmoraApp* app = GetVelmoraApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    const CGoldTraderDlg* trader = CGoldTraderDlg::GetInstance();
+    if (!frame || !trader || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
+    CLoginWndHolder* holder = CLoginWndHolder::GetInstance();
+    CDlgNetTip* tip = holder ? holder->PeekNetTip() : nullptr;
+    const bool tipShown = tip && tip->IsWindowVisible();
+    const int tradeState = CState::GetInstance()->m_nTradeNetState.load();
+    const bool listed = trader->GetChannelState(0) == CS_LOGGEDIN && trader->MainWindowShown() && trader->PositionsLoaded() &&
+                        CTradeData::GetInstance()->GetPositionCount() > 0 && tradeState == 2;
+    switch (stage) {
+    case 0:
+        if (!listed) return;
+        WriteFacts(g_proxyReport + ".up", TradeLinkFacts(*frame));
+        stage = 1;
+        return;
+    case 1:
+        // Lost, and one reconnection tried and failed: the session waits for the next.
+        if (!tipShown || trader->GetChannelState(0) != CS_IDLE || !trader->GetReconnectFlag() || tradeState != 1) return;
+        tip->RefreshTexts();
+        WriteFacts(g_proxyReport + ".lost", TradeLinkFacts(*frame));
+        platform::RenderWindowToPng(frame->GetSafeHwnd(), g_proxyReport + ".lost.png");
+        stage = 2;
+        return;
+    case 2:
+        if (!std::filesystem::exists(g_proxyReport + ".go")) return;
+        stage = 3;
+        return;
+    case 3:
+        if (!listed || tipShown) return;
+        ::KillTimer(nullptr, timer);
+        WriteFacts(g_proxyReport, TradeLinkFacts(*frame));
+        frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+        return;
+    default:
+        return;
+    }
+}
+
+void LoginTipTick(HWND, UINT, UINT_PTR timer, DWORD) {
+    CDlgLogin* login = LoginWindow();
+    CVelmoraApp* app = GetVelmoraApp();
+    CWnd* frame = app ? app->m_pMainWnd : nullptr;
+    if (!frame || !login || !login->IsWindowVisible() || login->IsLoginRunning() || login->GetTipText().IsEmpty()) return;
+    ::KillTimer(nullptr, timer);
+    WriteFacts(g_loginTipReport, "lang=" + std::to_string(CTextRes::GetInstance()->GetLangType()) + "\ntip=" +
+                                     U8(login->GetTipText()) + "\n");
+    frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+}
+
 // ---- message dialogs as they come ----------------------------------------------------------------
 
 std::string g_messagesReport;
@@ -2893,6 +2979,8 @@ public:
         if (ok && !g_keepReport.empty()) ::SetTimer(nullptr, 0, 100, g_keepStage == 1 ? &KeepChangeTick : &KeepReadTick);
         if (ok && !g_trayReport.empty()) ::SetTimer(nullptr, 0, 200, &TrayTick);
         if (ok && !g_tlsReport.empty()) ::SetTimer(nullptr, 0, 300, &TlsPagesTick);
+        if (ok && !g_proxyReport.empty()) ::SetTimer(nullptr, 0, 200, &ProxyLossTick);
+        if (ok && !g_loginTipReport.empty()) ::SetTimer(nullptr, 0, 200, &LoginTipTick);
         if (ok && !g_chartReport.empty()) ::SetTimer(nullptr, 0, 200, &ChartKeptTick);
         if (ok && !g_thingsReport.empty()) ::SetTimer(nullptr, 0, 200, &AccountThingsTick);
         if (ok && !g_accountReport.empty()) {
@@ -2968,6 +3056,10 @@ int main(int argc, char** argv) {
             g_keepReport = argv[++i];
         } else if (a == "--tls-pages" && i + 1 < argc) {
             g_tlsReport = argv[++i];
+        } else if (a == "--proxy-loss" && i + 1 < argc) {
+            g_proxyReport = argv[++i];
+        } else if (a == "--login-tip" && i + 1 < argc) {
+            g_loginTipReport = argv[++i];
         } else if (a == "--foreign-page" && i + 1 < argc) {
             g_foreignPage = argv[++i];
         } else if (a == "--watchlists" && i + 1 < argc) {

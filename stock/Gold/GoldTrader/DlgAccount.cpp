@@ -153,8 +153,7 @@ void CDlgAccount::UpdateAccountInfo() {
     const KVZ3_ACCOUNT_INFO& acc = store->m_Account;
     const double net = store->FloatingProfit();
     CState* state = CState::GetInstance();
-    const int trade = state->m_nTradeNetState.load();
-    const bool online = trade != 0 && trade != 1 && CState::IsUp(state->m_nMarketState.load());
+    const bool online = CState::IsTradeUp(state->m_nTradeNetState.load()) && CState::IsUp(state->m_nMarketState.load());
     m_grid.SetRedraw(FALSE);
     CString account = store->GetLoginAccount();
     if (account.IsEmpty()) account.Format(u"%d", static_cast<int>(acc.AccID));

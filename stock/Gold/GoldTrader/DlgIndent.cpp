@@ -946,8 +946,7 @@ void CDlgIndent::UpdateAccountRow(bool invalidate) {
     const KVZ3_ACCOUNT_INFO& acc = store->m_Account;
     const double net = store->FloatingProfit();
     CState* state = CState::GetInstance();
-    const int trade = state->m_nTradeNetState.load();
-    const bool online = trade != 0 && trade != 1 && CState::IsUp(state->m_nMarketState.load());
+    const bool online = CState::IsTradeUp(state->m_nTradeNetState.load()) && CState::IsUp(state->m_nMarketState.load());
     const CString currency = store->m_Group.Currency;
     CString account;
     const CString login = store->GetLoginAccount();
