@@ -145,6 +145,7 @@ bool CDlgSetWeb::Save() {
             text.Format(LANG_TEXT(47508).GetString(), kMaxText);
             return Refuse(m_editAddr, text);
         }
+        if (!IsHostForm(addr)) return Refuse(m_editAddr, LANG_TEXT(47740));
     }
     std::vector<CString> files{ProxySetting::IniPath()};
     if (m_bEveryEnvironment) files = {CConfig::GetEnvServerIni(false), CConfig::GetEnvServerIni(true)};
@@ -176,6 +177,32 @@ bool CDlgSetWeb::IsProxyAddress(const CString& addr) {
     if (addr.IsEmpty() || addr.GetLength() > kMaxText) return false;
     for (int i = 0; i < addr.GetLength(); ++i)
         if (addr[i] <= u' ' || addr[i] == 0x7f) return false;
+    return true;
+}
+
+bool CDlgSetWeb::IsHostForm(const CString& addr) {
+    auto hex = [](char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); };
+    bool colon = false, allHex = true;
+    for (int i = 0; i < addr.GetLength(); ++i) {
+        colon = colon || addr[i] == u':';
+        allHex = allHex && (hex(addr[i]) || addr[i] == u':' || addr[i] == u'.');
+    }
+    // An IPv6 address: hexadecimal groups and colons (a dotted IPv4 tail allowed).
+    if (colon) return allHex && addr.GetLength() >= 2;
+    if (addr.GetLength() > 253) return false;
+    int label = 0;
+    for (int i = 0; i <= addr.GetLength(); ++i) {
+        const char16_t c = i < addr.GetLength() ? addr[i] : u'.';
+        if (c == u'.') {
+            // No empty label, none over 63 characters, no hyphen at either end of one.
+            if (label == 0 || label > 63 || addr[i - 1] == u'-' || addr[i - label] == u'-') return false;
+            label = 0;
+            continue;
+        }
+        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-';
+        if (!ok) return false;
+        ++label;
+    }
     return true;
 }
 

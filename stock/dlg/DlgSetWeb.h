@@ -43,6 +43,10 @@ public:
     bool EditsEnabled() const;
     static bool IsProxyPort(const CString& port);
     static bool IsProxyAddress(const CString& addr);
+    // A host name (labels of letters, digits and hyphens joined by dots) or an IP address: what a
+    // connect can look up. Whether the name resolves is learnt at the connect, not here, where a
+    // lookup would hold the dialog.
+    static bool IsHostForm(const CString& addr);
 
     int m_nMode = 1;  // 0 the browser's settings, 1 own settings
     bool m_bEveryEnvironment = false;

@@ -158,13 +158,23 @@ TEST_F(NetworkSettingsTest, CancelLeavesTheFileUntouched) {
 // fields hold.
 TEST_F(NetworkSettingsTest, UnusableProxyFieldsAreToldAndNothingIsSaved) {
     const std::u16string longHost(300, u'h');
+    const std::u16string longLabel = std::u16string(64, u'p') + u".net";
     const struct {
         const char16_t* port;
         const char16_t* addr;
         UINT text;  // 0: saved
     } cases[] = {{u"70000", u"proxy.example.net", 47504}, {u"0", u"proxy.example.net", 47504},
                  {u"", u"proxy.example.net", 47504},      {u"1080", u"", 47508},
-                 {u"1080", u"my proxy", 47508},           {u"65535", u"proxy.example.net", 0}};
+                 {u"1080", u"my proxy", 47508},           {u"65535", u"proxy.example.net", 0},
+                 // What no connect can look up: a pasted address, a port in the address, an
+                 // underscore, an empty or over-long label. A name that does not resolve is
+                 // learnt at the login, where the trace log names it.
+                 {u"1080", u"socks5://proxy.example.net", 47740}, {u"1080", u"proxy.example.net:1080", 47740},
+                 {u"1080", u"proxy_1.example.net", 47740},        {u"1080", u"proxy..example.net", 47740},
+                 {u"1080", u"-proxy.example.net", 47740},         {u"1080", u"proxy-.example.net", 47740},
+                 {u"1080", longLabel.c_str(), 47740},
+                 {u"1080", u"127.0.0.1", 0},                      {u"1080", u"::1", 0},
+                 {u"1080", u"no-such-proxy.invalid", 0}};
     std::vector<CString> messages;
     CDlgMessage::SetShowHook([&](CDlgMessage& m) {
         messages.push_back(m.m_strText);
@@ -173,6 +183,7 @@ TEST_F(NetworkSettingsTest, UnusableProxyFieldsAreToldAndNothingIsSaved) {
     for (const auto& c : cases) {
         SCOPED_TRACE(platform::Utf16ToUtf8(c.port) + " " + platform::Utf16ToUtf8(c.addr).substr(0, 20));
         messages.clear();
+        std::filesystem::remove(dir.path() / "config/zpsvrdemo.ini");
         bool stayed = false;
         DialogShowHook<CDlgSetWeb>::Set([&](CDlgSetWeb& dlg) {
             dlg.m_comboType.SetFocus();
@@ -192,7 +203,8 @@ TEST_F(NetworkSettingsTest, UnusableProxyFieldsAreToldAndNothingIsSaved) {
             EXPECT_TRUE(messages.empty());
             ProxySetting p;
             p.Load();
-            EXPECT_EQ(p.Port, 65535);
+            EXPECT_EQ(CString(p.Port == 65535 ? u"65535" : u"1080"), CString(c.port));
+            EXPECT_EQ(p.Addr, CString(c.addr));
         } else {
             EXPECT_TRUE(stayed);
             EXPECT_EQ(result, IDCANCEL);
