@@ -93,6 +93,18 @@ constexpr UINT EM_EMPTYUNDOBUFFER = 0x00CD;
 constexpr UINT EM_SETREADONLY = 0x00CF;
 constexpr UINT EM_GETLIMITTEXT = 0x00D5;
 constexpr UINT EM_LINESCROLL = 0x00B6;
+constexpr UINT EM_SHOWBALLOONTIP = 0x1503;
+constexpr UINT EM_HIDEBALLOONTIP = 0x1504;
+constexpr INT TTI_NONE = 0;
+constexpr INT TTI_INFO = 1;
+constexpr INT TTI_WARNING = 2;
+constexpr INT TTI_ERROR = 3;
+struct EDITBALLOONTIP {
+    DWORD cbStruct = sizeof(EDITBALLOONTIP);
+    LPCWSTR pszTitle = nullptr;
+    LPCWSTR pszText = nullptr;
+    INT ttiIcon = TTI_NONE;
+};
 
 // Statics.
 constexpr DWORD SS_LEFT = 0x0;

@@ -1,9 +1,15 @@
 #include "platform/Edit.h"
 
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QTextBlock>
+#include <QVBoxLayout>
 
 #include "platform/DecimalText.h"
 #include "platform/Keyboard.h"
@@ -31,6 +37,107 @@ public:
         return converted;
     }
 };
+
+// The balloon a single-line edit shows under itself, and the hold of a refused character.
+class TypingRefusal : public QObject {
+public:
+    explicit TypingRefusal(QLineEdit* line) : QObject(line), m_line(line) { line->installEventFilter(this); }
+
+    static TypingRefusal* Of(QLineEdit* line, bool make) {
+        if (!line) return nullptr;
+        for (QObject* c : line->children())
+            if (auto* r = dynamic_cast<TypingRefusal*>(c)) return r;
+        return make ? new TypingRefusal(line) : nullptr;
+    }
+
+    void Show(const QString& title, const QString& text, int icon) {
+        if (!m_balloon) Build();
+        m_title->setText(title);
+        m_title->setVisible(!title.isEmpty());
+        m_text->setText(text);
+        const QStyle::StandardPixmap kinds[] = {QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxInformation,
+                                                QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxCritical};
+        if (icon > TTI_NONE && icon <= TTI_ERROR) {
+            const int size = m_balloon->style()->pixelMetric(QStyle::PM_SmallIconSize);
+            m_icon->setPixmap(m_balloon->style()->standardIcon(kinds[icon]).pixmap(size, size));
+        }
+        m_icon->setVisible(icon > TTI_NONE && icon <= TTI_ERROR);
+        m_balloon->adjustSize();
+        m_balloon->move(m_line->mapToGlobal(QPoint(m_line->width() / 4, m_line->height())));
+        m_balloon->show();
+        m_balloon->raise();
+    }
+    // The balloon goes, and the hold with it.
+    void End() {
+        holding = false;
+        if (m_balloon) m_balloon->hide();
+    }
+    bool Shown(CString* title, CString* text) const {
+        if (!m_balloon || !m_balloon->isVisible()) return false;
+        if (title) *title = FromQ(m_title->text());
+        if (text) *text = FromQ(m_text->text());
+        return true;
+    }
+
+    bool holding = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == m_line && e->type() == QEvent::Hide) End();
+        return false;
+    }
+
+private:
+    void Build() {
+        m_balloon = new QFrame(m_line, Qt::ToolTip | Qt::FramelessWindowHint);
+        m_balloon->setAttribute(Qt::WA_ShowWithoutActivating);
+        m_balloon->setFrameShape(QFrame::Box);
+        m_balloon->setAutoFillBackground(true);
+        m_balloon->setPalette(QApplication::palette("QToolTip"));
+        m_balloon->setBackgroundRole(QPalette::ToolTipBase);
+        m_balloon->setForegroundRole(QPalette::ToolTipText);
+        m_icon = new QLabel(m_balloon);
+        m_title = new QLabel(m_balloon);
+        QFont bold = m_title->font();
+        bold.setBold(true);
+        m_title->setFont(bold);
+        m_text = new QLabel(m_balloon);
+        m_text->setWordWrap(true);
+        m_text->setMaximumWidth(320);
+        auto* words = new QVBoxLayout;
+        words->addWidget(m_title);
+        words->addWidget(m_text);
+        auto* row = new QHBoxLayout(m_balloon);
+        row->setContentsMargins(8, 6, 8, 6);
+        row->addWidget(m_icon, 0, Qt::AlignTop);
+        row->addLayout(words);
+    }
+
+    QLineEdit* m_line;
+    QPointer<QFrame> m_balloon;
+    QLabel* m_icon = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_text = nullptr;
+};
+
+void EndRefusal(QLineEdit* line) {
+    if (TypingRefusal* r = TypingRefusal::Of(line, false)) r->End();
+}
+
+// A key a holding edit hears: Backspace takes the refused character back and deletes nothing;
+// moving the caret, Delete and the control keys (select all, paste, undo) end the hold and act.
+bool KeyEndsRefusal(QLineEdit* line, WPARAM vk, bool& swallow) {
+    TypingRefusal* r = TypingRefusal::Of(line, false);
+    swallow = false;
+    if (!r || !r->holding) return false;
+    const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    const bool moves = vk == VK_LEFT || vk == VK_RIGHT || vk == VK_UP || vk == VK_DOWN || vk == VK_HOME ||
+                       vk == VK_END || vk == VK_DELETE;
+    if (vk != VK_BACK && !moves && !(control && vk >= 'A' && vk <= 'Z')) return false;
+    swallow = vk == VK_BACK;
+    r->End();
+    return true;
+}
 
 // One interface over the single-line and the multi-line Qt editor.
 struct Editor {
@@ -118,6 +225,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l, bool& handled) {
     case WM_SETTEXT: {
         // A multi-line edit does not report text set by the program.
         std::unique_ptr<Mute> mute(e.multi ? new Mute(h) : nullptr);
+        EndRefusal(e.line);
         e.SetText(ToQ(reinterpret_cast<LPCWSTR>(l)));
         if (e.line) e.line->setModified(false);
         return TRUE;
@@ -232,7 +340,36 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l, bool& handled) {
         if (e.multi && (st->style & ES_WANTRETURN)) code |= DLGC_WANTALLKEYS;
         return code;
     }
+    case EM_SHOWBALLOONTIP: {
+        const auto* tip = reinterpret_cast<const EDITBALLOONTIP*>(l);
+        TypingRefusal* r = TypingRefusal::Of(e.line, true);
+        if (!tip || !r) return FALSE;
+        r->Show(ToQ(tip->pszTitle ? tip->pszTitle : u""), ToQ(tip->pszText ? tip->pszText : u""), tip->ttiIcon);
+        return TRUE;
+    }
+    case EM_HIDEBALLOONTIP:
+        EndRefusal(e.line);
+        return TRUE;
+    case WM_KEYDOWN: {
+        bool swallow = false;
+        if (KeyEndsRefusal(e.line, w, swallow) && swallow) {
+            st->defaultReached = false;  // the key is spent: the line editor never sees it
+            return 0;
+        }
+        handled = false;
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+        EndRefusal(e.line);
+        handled = false;
+        return 0;
     case WM_CHAR: {
+        if (TypingRefusal* r = TypingRefusal::Of(e.line, false); r && r->holding && w >= 0x20 && w != 0x7F) {
+            // After a refused character nothing typed joins the text until the user takes it back.
+            ::MessageBeep(MB_OK);
+            st->defaultReached = false;
+            return 0;
+        }
         // A typed key is the line editor's own; a character the program sends is typed here,
         // as a key would type it.
         if (TypingLiveChar(h) || !e.line || e.line->isReadOnly()) {
@@ -245,7 +382,10 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l, bool& handled) {
         return 0;
     }
     case WM_SETFOCUS: NotifyCommand(h, EN_SETFOCUS); return 0;
-    case WM_KILLFOCUS: NotifyCommand(h, EN_KILLFOCUS); return 0;
+    case WM_KILLFOCUS:
+        EndRefusal(e.line);
+        NotifyCommand(h, EN_KILLFOCUS);
+        return 0;
     default: handled = false; return 0;
     }
 }
@@ -280,8 +420,13 @@ WndWidget* MakeEdit(HWND hwnd, QWidget* parent, WndState* st) {
         e->setReadOnly(style & ES_READONLY);
         if (style & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
         if (style & ES_NUMBER) e->setValidator(new PatternValidator("[0-9]*", e));
-        // A typed character the edit refuses is heard: it is never dropped without a sign.
-        QObject::connect(e, &QLineEdit::inputRejected, e, [] { ::MessageBeep(MB_OK); });
+        // A typed character the edit refuses is heard (a number box also shows why): it is never
+        // dropped without a sign.
+        QObject::connect(e, &QLineEdit::inputRejected, e, [hwnd] {
+            WndState* s = StateOf(hwnd);
+            if (auto* edit = s ? dynamic_cast<CEdit*>(s->wnd) : nullptr) edit->OnTypingRefused();
+            else ::MessageBeep(MB_OK);
+        });
         const DWORD align = style & (ES_CENTER | ES_RIGHT);
         e->setAlignment((align == ES_CENTER ? Qt::AlignHCenter : align == ES_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
                         Qt::AlignVCenter);
@@ -335,6 +480,33 @@ void CEdit::SetInputPattern(const CString& pattern) {
     if (pattern.IsEmpty()) e.line->setValidator(nullptr);
     else e.line->setValidator(new platform::detail::PatternValidator(platform::detail::ToQ(pattern), e.line));
     delete old;
+}
+BOOL CEdit::ShowBalloonTip(LPCWSTR title, LPCWSTR text, INT icon) {
+    EDITBALLOONTIP tip;
+    tip.pszTitle = title;
+    tip.pszText = text;
+    tip.ttiIcon = icon;
+    return static_cast<BOOL>(SendMessage(EM_SHOWBALLOONTIP, 0, reinterpret_cast<LPARAM>(&tip)));
+}
+BOOL CEdit::HideBalloonTip() { return static_cast<BOOL>(SendMessage(EM_HIDEBALLOONTIP)); }
+void CEdit::OnTypingRefused() { ::MessageBeep(MB_OK); }
+
+void platform::RefuseTyping(HWND edit, const CString& title, const CString& text) {
+    ::MessageBeep(MB_OK);
+    EDITBALLOONTIP tip;
+    tip.pszTitle = title.GetString();
+    tip.pszText = text.GetString();
+    tip.ttiIcon = TTI_ERROR;
+    if (!::SendMessage(edit, EM_SHOWBALLOONTIP, 0, reinterpret_cast<LPARAM>(&tip))) return;
+    if (auto* r = detail::TypingRefusal::Of(detail::EditorOf(edit).line, false)) r->holding = true;
+}
+bool platform::IsTypingRefused(HWND edit) {
+    const auto* r = detail::TypingRefusal::Of(detail::EditorOf(edit).line, false);
+    return r && r->holding;
+}
+bool platform::GetBalloonTip(HWND edit, CString* title, CString* text) {
+    const auto* r = detail::TypingRefusal::Of(detail::EditorOf(edit).line, false);
+    return r && r->Shown(title, text);
 }
 BOOL CEdit::GetModify() const { return static_cast<BOOL>(SendMessage(EM_GETMODIFY)); }
 void CEdit::SetModify(BOOL modified) { SendMessage(EM_SETMODIFY, static_cast<WPARAM>(modified)); }

@@ -39,4 +39,24 @@ public:
     int LineFromChar(int charIndex = -1) const;
     int GetLine(int line, LPWSTR buffer, int max) const;
     void SetMargins(UINT, UINT) {}
+    // A balloon under the edit: a title, a text and an icon (TTI_*). It goes with
+    // HideBalloonTip, a new text, the focus leaving or the edit hidden.
+    BOOL ShowBalloonTip(LPCWSTR title, LPCWSTR text, INT icon = TTI_ERROR);
+    BOOL HideBalloonTip();
+    // A character typed that the edit's input pattern refuses: a beep. A number box says why.
+    virtual void OnTypingRefused();
 };
+
+namespace platform {
+
+// Refuses what was just typed into the edit, visibly: a beep, a balloon under the edit with the
+// title and text, and a hold. While it holds, every further character typed is refused too, so
+// the characters on either side of a refused one never join ("0;10" never reads "010"). Backspace
+// takes the refusal back (and deletes nothing); moving the caret, a click, a new text or the focus
+// leaving ends it.
+void RefuseTyping(HWND edit, const CString& title, const CString& text);
+bool IsTypingRefused(HWND edit);
+// The balloon the edit shows now: its title and text. False when none is shown.
+bool GetBalloonTip(HWND edit, CString* title = nullptr, CString* text = nullptr);
+
+}  // namespace platform

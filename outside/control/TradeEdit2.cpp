@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "outside/control/NumberBoxRefusal.h"
 #include "platform/DecimalText.h"
 #include "platform/Utf.h"
 
@@ -26,6 +27,8 @@ void CTradeEdit2::ApplyInputPattern() {
     }
     SetInputPattern(pattern);
 }
+
+void CTradeEdit2::OnTypingRefused() { RefuseTypedInNumberBox(m_hWnd, m_nDecimals > 0); }
 
 double CTradeEdit2::GetValue() const {
     if (!GetSafeHwnd()) return 0.0;

@@ -22,6 +22,8 @@ public:
     void MinusValue(double step);
     // The value written with the edit's decimals.
     CString Format(double value) const;
+    // A character that cannot be part of the number: refused visibly, and the edit holds.
+    void OnTypingRefused() override;
 
 private:
     // Only a number of the edit's decimals (signed when the range allows it) can be typed.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "data/PriceHelpers.h"
+#include "outside/control/NumberBoxRefusal.h"
 #include "platform/DecimalText.h"
 #include "platform/MessageBox.h"
 #include "platform/PaintDc.h"
@@ -125,6 +126,7 @@ CTradeCombobox::EditVerdict CTradeCombobox::CheckEdit(const CString& t, int care
     }
     if (t.Left(2) == u"00") {
         v.kind = EditVerdict::Reject;
+        v.heardOnly = true;
         return v;
     }
     if (t.Left(1) == u"0") {
@@ -194,10 +196,13 @@ BOOL CTradeCombobox::OnEditChange() {
     case EditVerdict::TakeFocus: SetFocus(); break;
     case EditVerdict::Reject:
     case EditVerdict::Restore:
-        // A refused character is heard, and the last accepted text stays.
-        ::MessageBeep(MB_OK);
+        // A refused character is heard and shown, and the last accepted text stays.
         RestoreText();
         if (v.takeFocus) SetFocus();
+        // A digit after a refused character would join the digits before it; a refused
+        // leading zero changes no value, so typing goes on ("007" is 7).
+        if (v.heardOnly) ::MessageBeep(MB_OK);
+        else RefuseTyped();
         break;
     case EditVerdict::Replace: {
         const CString kept = m_strLast;
@@ -212,6 +217,15 @@ BOOL CTradeCombobox::OnEditChange() {
     case EditVerdict::Pending: break;
     }
     return FALSE;
+}
+
+void CTradeCombobox::RefuseTyped() {
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    if (GetComboBoxInfo(&info) && info.hwndItem && info.hwndItem != m_hWnd)
+        RefuseTypedInNumberBox(info.hwndItem, m_bDecimal && m_nMaxDecimals > 0);
+    else
+        ::MessageBeep(MB_OK);
 }
 
 BOOL CTradeCombobox::OnSelChange() {

@@ -33,6 +33,7 @@ public:
         CString text;
         bool takeFocus = false;
         bool report = true;  // Replace: the new text is reported (not while on its way to the minimum)
+        bool heardOnly = false;  // Reject: a second leading zero, worth nothing: heard, not held
     };
     // text: the edit text after the change; caret: the end of the edit selection.
     EditVerdict CheckEdit(const CString& text, int caret) const;
@@ -80,5 +81,7 @@ protected:
 
 private:
     void Report();
+    // A refused edit: the box's edit part shows why and holds.
+    void RefuseTyped();
     bool CanReachMinimum(const CString& text) const;
 };

@@ -4,6 +4,7 @@
 
 #include "controls/NumSpinCtrl.h"
 #include "grid/GridCtrl.h"
+#include "outside/control/NumberBoxRefusal.h"
 #include "platform/DecimalText.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageBox.h"
@@ -112,8 +113,9 @@ void CInPlaceEdit::TypeChar(UINT ch) {
         OnChar(ch, 1, 0);
         return;
     }
+    if (HeldBack(ch)) return;
     if (!CNumericEditRules::PassesFilter(ch, m_options, (GetStyle() & ES_NUMBER) != 0)) {
-        ::MessageBeep(MB_OK);
+        Refuse();
         return;
     }
     if (ch == VK_BACK) {
@@ -170,9 +172,10 @@ void CInPlaceEdit::OnChar(UINT ch, UINT repeat, UINT flags) {
         LeaveToGrid();
         return;
     }
+    if (HeldBack(ch)) return;
     if (!CNumericEditRules::PassesFilter(ch, m_options, (GetStyle() & ES_NUMBER) != 0)) {
-        // A refused character is heard; the text stays as it was.
-        ::MessageBeep(MB_OK);
+        // A refused character is heard and shown; the text stays as it was.
+        Refuse();
         return;
     }
     if (m_options.numeric && ch == u',') ReplaceSel(u".");  // the decimal point, as typed
@@ -219,8 +222,10 @@ void CInPlaceEdit::OnTextChanged() {
     for (int guard = 0; guard < 4; ++guard) {
         switch (outcome.kind) {
         case CNumericEditRules::Outcome::Refuse:
-            ::MessageBeep(MB_OK);
             SetTextOwn(m_sLastText);
+            // A refused leading zero changes no value ("007" is 7): heard, and typing goes on.
+            if (text.Left(2) == u"00") ::MessageBeep(MB_OK);
+            else Refuse();
             return;
         case CNumericEditRules::Outcome::Keep: return;
         case CNumericEditRules::Outcome::Accept: break;
@@ -236,6 +241,20 @@ void CInPlaceEdit::OnTextChanged() {
             return SendToGrid(GVN_NUMERICCHECK, t) >= 0;
         });
     }
+}
+
+void CInPlaceEdit::Refuse() {
+    const bool esNumber = (GetStyle() & ES_NUMBER) != 0;
+    if (m_options.numeric || esNumber)
+        RefuseTypedInNumberBox(m_hWnd, !esNumber && m_options.decimalPoint && m_options.decimals > 0);
+    else
+        ::MessageBeep(MB_OK);
+}
+
+bool CInPlaceEdit::HeldBack(UINT ch) {
+    if (ch < 0x20 || ch == 0x7F || !platform::IsTypingRefused(m_hWnd)) return false;
+    ::MessageBeep(MB_OK);
+    return true;
 }
 
 void CInPlaceEdit::OnKillFocus(CWnd* newWnd) {

@@ -35,9 +35,15 @@ public:
     void OnKeyDown(UINT ch, UINT repeat, UINT flags) override;
     void OnChar(UINT ch, UINT repeat, UINT flags) override;
     void OnKillFocus(CWnd* newWnd) override;
+    void OnTypingRefused() override { Refuse(); }
     void PostNcDestroy() override;
 
 private:
+    // A refused character: a number cell shows why under the editor and holds, so the digits
+    // around it never join; another cell beeps.
+    void Refuse();
+    // After a refused character, nothing typed joins the text until the user takes it back.
+    bool HeldBack(UINT ch);
     void SetTextOwn(const CString& text);
     void LeaveToGrid();
     void OnTextChanged();

@@ -29,6 +29,7 @@
 #include "core/UserUsageHabit.h"
 #include "Gold/GoldTrader/TradeServices.h"
 #include "grid/InPlaceEdit.h"
+#include "lang/TextRes.h"
 #include "platform/Profile.h"
 #include "platform/DecimalText.h"
 #include "platform/TestInput.h"
@@ -75,13 +76,44 @@ protected:
         DemoWindowsFixture::TearDown();
     }
 
+    // What a box showed as it was typed into: its text and the balloon under it.
+    struct Shown {
+        std::string text;
+        bool balloon;
+        CString title, why;
+    };
+    // The edit a person types into: a combo box's edit part, else the box itself.
+    static HWND EditOf(CWnd& box) {
+        COMBOBOXINFO info{};
+        info.cbSize = sizeof info;
+        return ::GetComboBoxInfo(box.GetSafeHwnd(), &info) && info.hwndItem ? info.hwndItem : box.GetSafeHwnd();
+    }
+    void Note(HWND edit) {
+        Shown now;
+        CWnd* w = CWnd::FromHandle(edit);
+        now.text = w ? Text(*w) : std::string();
+        now.balloon = platform::GetBalloonTip(edit, &now.title, &now.why);
+        if (now.balloon && !refusal) refusal = now;
+    }
+    // Typed key by key into the edit, "\b" as the Backspace key; the box is noted as it shows
+    // the typing before the first Backspace.
+    void TypeInto(HWND edit, const char16_t* text) {
+        const std::u16string all(text);
+        const std::size_t back = all.find(u'\b');
+        TypeText(edit, all.substr(0, back).c_str());
+        platform::PumpPending();
+        Note(edit);
+        if (back == std::u16string::npos) return;
+        TypeKey(edit, VK_BACK, u"\b");
+        TypeInto(edit, all.substr(back + 1).c_str());
+        Note(edit);
+    }
     // The box's text selected and typed over, key by key, as a person does.
-    static void TypeOver(CWnd& box, const char16_t* text) {
+    void TypeOver(CWnd& box, const char16_t* text) {
         box.SetFocus();
         box.SetWindowText(u"");
         platform::PumpPending();
-        TypeText(box.GetSafeHwnd(), text);
-        platform::PumpPending();
+        TypeInto(EditOf(box), text);
     }
     static void ClickMiddle(CWnd& w) {
         CRect rc;
@@ -141,8 +173,8 @@ protected:
                                w->m_editPrice.GetWindowText(t);
                                return t;
                            }()) - 5.37) * 100) / 100;
-        TypeOver(w->m_editPrice, write(meant).c_str());
         TypeOver(w->m_editVolume, u"0.10");
+        TypeOver(w->m_editPrice, write(meant).c_str());
         const std::size_t before = Received();
         ClickMiddle(w->m_btnOk);
         const bool sent = platform::PumpUntil([&] { return w->GetSendState() == CDlgOdd::SEND_RESULT; }, kEventWaitMs);
@@ -206,7 +238,7 @@ protected:
         auto* edit = dynamic_cast<CInPlaceEdit*>(close->m_gridBatch.GetCell(row, CDlgPingCang::BATCH_LOTS)->GetEditWnd());
         if (!edit) return -1;
         TypeKey(edit->GetSafeHwnd(), 'A', nullptr, kCtrl);  // the double click leaves the caret after the old lots
-        TypeText(edit->GetSafeHwnd(), typed);
+        TypeInto(edit->GetSafeHwnd(), typed);
         TypeKey(edit->GetSafeHwnd(), VK_RETURN, u"\r");
         platform::PumpPending();
         const std::size_t before = Received();
@@ -290,6 +322,7 @@ protected:
         return WaitForOneClick(before);
     }
 
+    std::optional<Shown> refusal;  // the first refusal a box showed, as it showed it
     CWnd page, depthParent;
     std::unique_ptr<CFenbiView> view;
     std::unique_ptr<CDeepReportWnd> depth;
@@ -337,7 +370,8 @@ TEST_F(NumberEntryInChild, PricesTypedWithAPointOrACommaReachTheBrokerToTheCent)
 }
 
 // The quick-lot buttons show their lots with a point and send what they show; a character that
-// cannot be part of a number is refused where it is typed, with a beep, and the text stays.
+// cannot be part of a number is refused where it is typed, heard and shown under the box, and
+// nothing typed after it joins the text until Backspace takes it back (deleting nothing).
 TEST_F(NumberEntryInChild, QuickLotsSendWhatTheyShowAndAForeignCharacterIsHeardAndKept) {
     CTradeWndEx& s = Strip();
     ASSERT_GT(s.GetPresetCount(), 0);
@@ -357,19 +391,91 @@ TEST_F(NumberEntryInChild, QuickLotsSendWhatTheyShowAndAForeignCharacterIsHeardA
     ASSERT_TRUE(tile && tile->LotsBox());
     for (CWnd* box : std::initializer_list<CWnd*>{&w->m_editVolume, &s.LotsEdit(), tile->LotsBox()}) {
         SCOPED_TRACE(typeid(*box).name());
-        TypeOver(*box, u"0");
+        const HWND edit = EditOf(*box);
         for (const char16_t* foreign : {u";", u"x", u" ", u"-"}) {
+            SCOPED_TRACE("typed 0" + U8(CString(foreign)) + "10");
+            TypeOver(*box, u"0");
             const int beeps = BeepCount();
-            TypeText(box->GetSafeHwnd(), foreign);
+            TypeText(edit, foreign);
+            TypeText(edit, u"10");
             platform::PumpPending();
-            EXPECT_EQ(Text(*box), "0") << "after " << U8(CString(foreign));
-            EXPECT_GT(BeepCount(), beeps) << U8(CString(foreign)) << " went unheard";
+            EXPECT_EQ(Text(*box), "0") << "the digits after the refused character joined the text";
+            EXPECT_EQ(BeepCount(), beeps + 3) << "each key refused is heard";
+            CString title, why;
+            EXPECT_TRUE(platform::GetBalloonTip(edit, &title, &why)) << "the refusal is shown under the box";
+            EXPECT_EQ(U8(title), U8(LANG_TEXT(43200)));
+            EXPECT_EQ(U8(why), U8(LANG_TEXT(43204)));
+            TypeKey(edit, VK_BACK, u"\b");
+            platform::PumpPending();
+            EXPECT_EQ(Text(*box), "0") << "Backspace takes the refused character back, nothing else";
+            EXPECT_FALSE(platform::GetBalloonTip(edit));
+            TypeText(edit, u",25");
+            platform::PumpPending();
+            EXPECT_EQ(Text(*box), "0.25");
         }
-        TypeText(box->GetSafeHwnd(), u",25");
-        platform::PumpPending();
-        EXPECT_EQ(Text(*box), "0.25");
     }
     w->OnCancelButton();
+}
+
+// A character that cannot be part of the number, typed between digits into each box that takes
+// lots or a price: the box shows the refusal and the digits after it stay out ("0;10" reads "0",
+// never "010", ten lots); Backspace takes the refusal back and the typing goes on. The broker
+// receives the amount finally shown, and never the digits joined.
+TEST_F(NumberEntryInChild, ARefusedCharacterIsShownAndTheDigitsAroundItNeverJoin) {
+    const _st_Data2_Pos held = Hold(5.00);
+    ASSERT_NE(held.id, 0u);
+    // "2345;67" then Backspace and ",67": the price with a refused character in place of the mark.
+    const auto refusedMark = [](double v) {
+        const std::u16string s = platform::Utf8ToUtf16(platform::FormatDecimal(v, 2));
+        const std::size_t dot = s.find(u'.');
+        return s.substr(0, dot) + u";" + s.substr(dot + 1) + u"\b," + s.substr(dot + 1);
+    };
+    const char16_t* const lots = u"0;10\b,20";
+    struct Box {
+        const char* name;
+        std::function<double(double& meant, double& joined)> enter;  // what the broker received
+    };
+    const auto lotsBox = [&](const char* name, std::function<double(const char16_t*)> enter) {
+        return Box{name, [enter, lots](double& meant, double& joined) {
+                       meant = 0.20;
+                       joined = 10;
+                       return enter(lots);
+                   }};
+    };
+    const auto priceBox = [&](const char* name, std::function<double(double&)> enter) {
+        return Box{name, [enter](double& meant, double& joined) {
+                       const double sent = enter(meant);
+                       joined = std::round(meant * 100);
+                       return sent;
+                   }};
+    };
+    const std::vector<Box> boxes = {
+        lotsBox("order window lots", [&](const char16_t* t) { return OrderWindowLots(t); }),
+        lotsBox("close window lots", [&](const char16_t* t) { return CloseLots(held.id, t); }),
+        lotsBox("batch close lots cell", [&](const char16_t* t) { return BatchCloseLots(held.id, t); }),
+        lotsBox("trade strip lots", [&](const char16_t* t) { return StripLots(t); }),
+        lotsBox("depth tile lots", [&](const char16_t* t) { return TileLots(t); }),
+        priceBox("pending order price", [&](double& meant) { return PendingPrice(refusedMark, meant); }),
+        priceBox("stop loss", [&](double& meant) { return StopLoss(held.id, refusedMark, meant); }),
+    };
+    for (const Box& box : boxes) {
+        SCOPED_TRACE(box.name);
+        refusal.reset();
+        double meant = 0, joined = 0;
+        const std::size_t before = Received();
+        const double sent = box.enter(meant, joined);
+        ASSERT_TRUE(refusal.has_value()) << "the box was never typed into";
+        EXPECT_TRUE(refusal->balloon) << "the refusal was not shown";
+        EXPECT_EQ(U8(refusal->title), U8(LANG_TEXT(43200)));
+        EXPECT_EQ(U8(refusal->why), U8(LANG_TEXT(43204)));
+        EXPECT_EQ(refusal->text.find(';'), std::string::npos);
+        EXPECT_NEAR(sent, meant, 1e-6) << "the box read \"" << refusal->text << "\" at the refusal";
+        const auto orders = gateway->ReceivedOrders();
+        for (std::size_t i = before; i < orders.size(); ++i) {
+            EXPECT_GT(std::fabs(orders[i].Lots - joined), 1e-6) << "the digits joined: " << orders[i].Lots << " lots";
+            EXPECT_GT(std::fabs(orders[i].Price - joined), 1e-6) << "the digits joined: price " << orders[i].Price;
+        }
+    }
 }
 
 // The table above in a started copy of this program under a locale, LC_ALL set before it starts.

@@ -42,6 +42,7 @@
 #include "platform/RenderWindow.h"
 #include "platform/TextWatch.h"
 #include "platform/Sound.h"
+#include "platform/Edit.h"
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
 #include "sim/common/ProductTable.h"
@@ -675,8 +676,16 @@ TEST_F(TradeWindowsE2E, BatchCloseSendsOneCloseForEveryTickedPosition) {
         EXPECT_EQ(U8(grid.GetItemText(1, CDlgPingCang::BATCH_LOTS)), "0.10") << "Esc keeps the old lots";
         edit = open(1, CDlgPingCang::BATCH_LOTS);
         ASSERT_NE(edit, nullptr);
-        typeOver(edit, u"0.0x57");
+        // A letter is refused and shown, and the digit after it stays out until Backspace takes
+        // the refusal back; a third decimal is refused too.
+        typeOver(edit, u"0.0x5");
         CString typed;
+        edit->GetWindowText(typed);
+        EXPECT_EQ(U8(typed), "0.0");
+        EXPECT_TRUE(platform::GetBalloonTip(edit->GetSafeHwnd()));
+        TypeKey(edit->GetSafeHwnd(), VK_BACK, u"\b");
+        TypeText(edit->GetSafeHwnd(), u"57");
+        platform::PumpPending();
         edit->GetWindowText(typed);
         EXPECT_EQ(U8(typed), "0.05");
         TypeKey(edit->GetSafeHwnd(), VK_RETURN, u"\r");

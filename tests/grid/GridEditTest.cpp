@@ -463,7 +463,7 @@ TEST(GridInPlaceEdit, ComboCellEditPartTypesByTheBoxRulesAndEndsOnItsKeys) {
         {u"4x", VK_RETURN, u"4", CCellID(1, 1)},        // letters never reach it
         {u".5", VK_RETURN, u"0.5", CCellID(1, 1)},      // a point first shows "0."
         {u"007", VK_RETURN, u"7", CCellID(1, 1)},       // leading zeros go
-        {u"1.2.3", VK_RETURN, u"1.23", CCellID(1, 1)},  // one point only
+        {u"1.2.3", VK_RETURN, u"1.2", CCellID(1, 1)},   // one point only, and nothing joins after it
         {u"7", VK_ESCAPE, u"2.5", CCellID(1, 1)},       // Esc keeps the old text
         {u"3", VK_TAB, u"3", CCellID(1, 2)},            // Tab moves on
         {u"6", 0, u"6", CCellID(1, 1)},                 // the focus leaving keeps the text

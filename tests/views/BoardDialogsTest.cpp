@@ -41,6 +41,7 @@
 #include "platform/RenderWindow.h"
 #include "platform/AppDir.h"
 #include "platform/ComboBox.h"
+#include "platform/Edit.h"
 #include "platform/PaintDc.h"
 #include "platform/SysColor.h"
 #include "platform/Menu.h"
@@ -326,11 +327,17 @@ TEST_F(BoardDialogsTest, LotsCellIsTypedIntoInPlace) {
     EXPECT_DOUBLE_EQ(*lots, 0.25) << "Esc keeps the old size";
     EXPECT_EQ(Text(gold, 30), u"0.25");
 
-    // Letters never reach the box; a size above the product's 50 lots is refused.
+    // Letters never reach the box, nor the digits typed after one until Backspace takes the
+    // refusal back; a size above the product's 50 lots is refused.
     edit = open();
     ASSERT_NE(edit, nullptr);
     typeOver(edit, u"x9y9");
     CString typed;
+    edit->GetWindowText(typed);
+    EXPECT_EQ(typed, u"");
+    EXPECT_TRUE(platform::GetBalloonTip(edit->GetSafeHwnd())) << "the refusal is shown under the cell";
+    TypeKey(edit->GetSafeHwnd(), VK_BACK, u"\b");
+    TypeText(edit->GetSafeHwnd(), u"99");
     edit->GetWindowText(typed);
     EXPECT_EQ(typed, u"99");
     TypeKey(edit->GetSafeHwnd(), VK_RETURN, u"\r");
