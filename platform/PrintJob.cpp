@@ -11,11 +11,13 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTimer>
 
 #include "platform/Dc.h"
 #include "platform/Printer.h"
 #include "platform/Headless.h"
 #include "platform/MessageQueue.h"
+#include "platform/detail/FreedMemory.h"
 #include "platform/detail/MessageLoop.h"
 #include "platform/detail/WndWidget.h"
 #include "platform/qt/DcOnImage.h"
@@ -186,10 +188,9 @@ int PrintToPdf(const CString& path, const CString& title, const PrintPageFn& dra
     return job.EndDoc() ? pages : 0;
 }
 
-bool ShowPrintPreview(HWND owner, const CString& title, const PrintPageFn& drawPage, bool landscape) {
-    if (!drawPage || !IsUiThread()) return false;
-    if (g_previewHook) return g_previewHook(title, drawPage, landscape);
-    if (IsHeadless()) return false;
+namespace {
+
+bool RunPrintPreview(HWND owner, const CString& title, const PrintPageFn& drawPage, bool landscape) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(ToQ(title));
     printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
@@ -215,6 +216,19 @@ bool ShowPrintPreview(HWND owner, const CString& title, const PrintPageFn& drawP
         }
     });
     return detail::RunModal(dlg);
+}
+
+}  // namespace
+
+bool ShowPrintPreview(HWND owner, const CString& title, const PrintPageFn& drawPage, bool landscape) {
+    if (!drawPage || !IsUiThread()) return false;
+    if (g_previewHook) return g_previewHook(title, drawPage, landscape);
+    if (IsHeadless()) return false;
+    const bool printed = RunPrintPreview(owner, title, drawPage, landscape);
+    // The preview's pages and window are gone, the caller's picture of the page once its handler
+    // has returned.
+    QTimer::singleShot(0, [] { detail::ReturnFreedMemory(); });
+    return printed;
 }
 
 CString GetDefaultPrinterName() {

@@ -15,6 +15,7 @@
 
 #include "platform/Keyboard.h"
 #include "platform/MessageQueue.h"
+#include "platform/detail/FreedMemory.h"
 #include "platform/qt/DcImpl.h"
 #include "platform/qt/PixelPool.h"
 
@@ -273,6 +274,12 @@ void WndWidget::PaintNow(const QRegion& r) {
     m_paintedByQt = reached;
     m_inPaint = false;
     m_paintRegion = QRegion();
+}
+
+void WndWidget::ReleaseNativeWindow() {
+    if (!isWindow() || isVisible() || !testAttribute(Qt::WA_WState_Created)) return;
+    destroy(true, true);
+    ReturnFreedMemory();
 }
 
 void WndWidget::FlushBacking() {

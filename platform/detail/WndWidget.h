@@ -86,6 +86,10 @@ public:
     // What InvalidateRect asked for and no paint has covered yet (UpdateWindow paints just that).
     const QRegion& PendingUpdate() const { return m_pendingUpdate; }
     void SetBackground(QColor c) { m_background = c; }
+    // A hidden top-level lets its native window go, and with it what the window system and the
+    // graphics stack hold for it (a window that showed a web page composes through a graphics
+    // context and textures its size); showing it again makes a new one.
+    void ReleaseNativeWindow();
     // Runs before the inner control paints (WM_CTLCOLOR* colours).
     std::function<void()> beforeInnerPaint;
     QColor Background() const { return m_background; }

@@ -93,6 +93,19 @@ public:
         }
     }
 
+    void Empty() {
+        std::deque<Buffer> dropped;
+        {
+            std::lock_guard lock(m_mutex);
+            dropped.swap(m_free);
+            m_bytes = 0;
+        }
+        for (const Buffer& d : dropped) {
+            Show(d);
+            std::free(d.data);
+        }
+    }
+
     PixelPoolContents Now() {
         std::lock_guard lock(m_mutex);
         return {static_cast<int>(m_free.size()), m_bytes};
@@ -134,5 +147,7 @@ QImage NewPooledImage(int width, int height, QImage::Format format) {
 }
 
 PixelPoolContents PixelPoolNow() { return ThePool().Now(); }
+
+void EmptyPixelPool() { ThePool().Empty(); }
 
 }  // namespace platform::gdi

@@ -21,5 +21,7 @@ struct PixelPoolContents {
     std::size_t bytes = 0;
 };
 PixelPoolContents PixelPoolNow();
+// Frees the pictures the pool holds (a large window went; the next paints take fresh memory).
+void EmptyPixelPool();
 
 }  // namespace platform::gdi

@@ -38,12 +38,14 @@ bool CDlgUserGuide::Open(const CString& file, CWnd* owner) {
         if (!CreateEx(0, u"KvzUserGuide", u"", WS_OVERLAPPEDWINDOW, CRect(0, 0, kWidth, kHeight),
                       owner && owner->GetSafeHwnd() ? owner : nullptr, 0))
             return false;
+        CenterWindow();
+    }
+    if (!m_view) {
         m_view = std::make_unique<CZPHtmlView>();
         m_view->m_bOpenLinks = TRUE;  // the guide's web links go to the desktop's browser, if any
         CRect client;
         GetClientRect(&client);
         if (!m_view->CreateView(client, this, kViewId)) return false;
-        CenterWindow();
     }
     SetWindowText(LANG_TEXT(kTitleText));
     if (!m_view->Navigate(file)) return false;
@@ -58,4 +60,16 @@ void CDlgUserGuide::OnSize(UINT type, int cx, int cy) {
     if (m_view && m_view->GetSafeHwnd()) m_view->MoveWindow(0, 0, cx, cy);
 }
 
-void CDlgUserGuide::OnClose() { ShowWindow(SW_HIDE); }
+void CDlgUserGuide::OnClose() {
+    // The page goes once the closing handler has returned.
+    ShowWindow(SW_HIDE);
+    if (m_view) PostMessage(kReleaseView, 0, 0);
+}
+
+LRESULT CDlgUserGuide::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kReleaseView) {
+        if (!IsWindowVisible()) m_view.reset();
+        return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}

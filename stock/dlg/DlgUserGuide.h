@@ -1,5 +1,6 @@
 // The shipped user guide in the program's own web view, for a desktop that has no program for
-// HTML files. One window, kept while the main window lives; closing it only hides it.
+// HTML files. One window, kept while the main window lives; closing it hides it and lets its page
+// go (the next opening makes the page again).
 #pragma once
 
 #include <memory>
@@ -27,8 +28,10 @@ public:
 protected:
     void OnSize(UINT type, int cx, int cy) override;
     void OnClose() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    static constexpr UINT kReleaseView = WM_APP + 0x3F03;  // posted when closed
     bool Open(const CString& file, CWnd* owner);
     std::unique_ptr<CZPHtmlView> m_view;
     CString m_file;

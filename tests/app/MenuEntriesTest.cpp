@@ -17,6 +17,7 @@
 #include "ShippedConfig.h"
 #include "VelmoraApp.h"
 #include "TempDir.h"
+#include "EventWait.h"
 #include "core/ClientConfig.h"
 #include "WindowLook.h"
 #include "core/ColorManager.h"
@@ -394,8 +395,18 @@ TEST_F(MenuEntriesTest, TheMessageCentreAndTheUserGuideOpenFromTheMenus) {
         EXPECT_EQ(title, CTextRes::GetInstance()->LoadStringW(47532, 1));
         ASSERT_TRUE(guide->View());
         EXPECT_NE(MenuEntriesU8(guide->File()).find("/htmlpage/guide_zh.html"), std::string::npos) << MenuEntriesU8(guide->File());
+        const int views = CWebBrowser::LivePageViews();
         guide->SendMessage(WM_CLOSE, 0, 0);
         EXPECT_FALSE(guide->IsWindowVisible()) << "closing hides it";
+        EXPECT_TRUE(platform::PumpUntil([&] { return !guide->View() && CWebBrowser::LivePageViews() == views - 1; }, kEventWaitMs))
+            << "closed, it lets its page go";
+        // Opened again, the same window makes its page again.
+        frame_->SendMessage(WM_COMMAND, 32965, 0);
+        EXPECT_EQ(CDlgUserGuide::Current(), guide);
+        EXPECT_TRUE(guide->IsWindowVisible());
+        ASSERT_TRUE(guide->View());
+        EXPECT_EQ(CWebBrowser::LivePageViews(), views);
+        EXPECT_NE(MenuEntriesU8(guide->File()).find("/htmlpage/guide_zh.html"), std::string::npos);
         CDlgUserGuide::Release();
     }
     platform::SetOpenProgramDocumentHook([&](const CString& p) { documents.push_back(MenuEntriesU8(p)); });

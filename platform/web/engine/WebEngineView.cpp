@@ -361,7 +361,16 @@ int g_liveViews = 0;
 class View : public QWebEngineView {
 public:
     View() { ++g_liveViews; }
-    ~View() override { --g_liveViews; }
+    ~View() override {
+        --g_liveViews;
+        // A hidden window whose last page went lets its native window go once the page's own
+        // clean-up has run: kept, it holds its graphics context and textures (tens of MB a window).
+        if (auto* top = dynamic_cast<platform::detail::WndWidget*>(window())) {
+            QTimer::singleShot(0, top, [top] {
+                if (!top->isVisible() && !top->findChild<QWebEngineView*>()) top->ReleaseNativeWindow();
+            });
+        }
+    }
     CWebBrowser* owner = nullptr;
 
 protected:
