@@ -1,6 +1,7 @@
 #include "platform/TestInput.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -9,6 +10,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include "platform/detail/ControlClass.h"
 #include "platform/detail/WndWidget.h"
 
 namespace platform::testinput {
@@ -274,6 +276,28 @@ void TypeText(HWND hWnd, LPCWSTR text) {
         const char16_t one[2] = {c, 0};
         TypeKey(hWnd, vk, one, mods);
     }
+}
+
+namespace {
+
+QDialog* SystemDialog() { return qobject_cast<QDialog*>(QApplication::activeModalWidget()); }
+
+}  // namespace
+
+CString SystemDialogTitle() {
+    QDialog* dlg = SystemDialog();
+    return dlg && dlg->isVisible() ? detail::FromQ(dlg->windowTitle()) : CString();
+}
+
+bool EscapeSystemDialog() {
+    QDialog* dlg = SystemDialog();
+    if (!dlg || !dlg->isVisible()) return false;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QWidget* to = dlg->focusWidget() ? dlg->focusWidget() : dlg;
+    QApplication::sendEvent(to, &press);
+    QApplication::sendEvent(to, &release);
+    return true;
 }
 
 }  // namespace platform::testinput

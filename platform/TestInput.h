@@ -45,4 +45,10 @@ void TypeText(HWND hWnd, LPCWSTR text);
 // How many beeps the process has made so far (MessageBeep): what a person hears of a refusal.
 int BeepCount();
 
+// The window system's own dialog the program waits on (the print preview, a file or printer
+// dialog; not one of the program's windows), by its title; empty when none is open.
+CString SystemDialogTitle();
+// Escape typed into that dialog, as a person closes it; false when none is open.
+bool EscapeSystemDialog();
+
 }  // namespace platform::testinput

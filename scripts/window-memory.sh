@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Memory of the web windows: the program (the started-program probe of BUILD) against kvz3-sim
 # opens every web window of its menus (the trade-record report, the four information pages, the
-# message centre) in turn, waits for its page, closes it and waits for its page view to go,
-# ROUNDS times. Prints the program's own resident memory at the start, the highest while a
-# window was open, after each round and at the end (the engine's helper processes are separate
-# processes, not counted). Fails when a page view outlives its window or the run fails.
+# message centre, the user guide) and the page's print preview in turn, waits for its page,
+# closes it and waits for its page view to go, ROUNDS times. Prints the program's own resident
+# memory at the start, the highest while a window was open, after the last close and at the end
+# (the engine's helper processes are separate processes, not counted). Fails when a page view
+# outlives its window or the run fails. The program draws on an Xvfb display of its own, as on a
+# desktop (windows showing web pages compose through the graphics stack there, which drawing off
+# screen leaves out); KVZ3_MEMORY_OFFSCREEN=1, or no Xvfb, draws off screen without the preview.
 #
 #   scripts/window-memory.sh BUILD_DIR [ROUNDS]      (default 2; use a build without sanitizers)
 set -euo pipefail
@@ -17,6 +20,20 @@ SIM_ARGS=(--push-ms 200)
 . scripts/started-program.sh
 
 REPORT="$WORK/windows.txt"
+# A display of its own, as the run command gives the terminal on a machine without a screen.
+XVFB_PID=""
+if [ "${KVZ3_MEMORY_OFFSCREEN:-0}" != 1 ] && command -v Xvfb >/dev/null; then
+  # A free display number: the server names the one it took.
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  trap 'cleanup; kill "$XVFB_PID" 2>/dev/null || true' EXIT
+  for _ in $(seq 1 100); do
+    [ -s "$WORK/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$WORK/display" ] || { echo "$TAG: Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1; }
+  export DISPLAY=":$(head -n 1 "$WORK/display")" QT_QPA_PLATFORM=xcb
+fi
 "$PROBE" --appdir "$APP" --open-close-windows "$REPORT" --window-rounds "$ROUNDS" >"$WORK/probe.out" 2>"$WORK/probe.err" &
 PROBE_PID=$!
 WAITED=0

@@ -34,11 +34,14 @@
 // when the broker is gone and the login window is back, FILE.break holds its tip; once FILE.go
 // exists the login button is pressed, and FILE gets the same facts once the page is back.
 // "--open-close-windows FILE [--window-rounds N]": once the main window has settled, every web
-// window of the menus (the trade-record report, the four information pages, the message centre)
-// is opened through its menu command, N rounds (2 when not given); once it shows its page it is
-// closed as its close box does. FILE gets a line at the start, per window when open and when
-// closed (its page view gone), and at the end: resident memory of the program's own process in
-// KiB and the engine's page views alive. The engine's helper processes are not counted.
+// window of the menus (the trade-record report, the four information pages, the message centre,
+// the user guide as a desktop without a program for web pages has it in the program) and the
+// page's print preview (with a window system only) are opened through their menu commands, N
+// rounds (2 when not given); once a window shows its page it is closed as its close box does (the
+// preview by Escape). FILE gets a line at the start, per window when open and when closed (its
+// page view gone), and at the end: resident memory of the program's own process in KiB, the
+// engine's page views alive and the anonymous part of the resident memory (the rest is mapped
+// files: code, fonts, the engine's resources). The engine's helper processes are not counted.
 // "--soak SECONDS --soak-report FILE": once the main window shows, the page's chart steps to the
 // next product (the Page Down key's handler) and the next period (the next-period hot key's
 // command) in turn every half second, and FILE gets a line a second: seconds since the start,
@@ -184,6 +187,8 @@
 #include "dlg/LoginWndHolder.h"
 #include "web/DlgReportHtml.h"
 #include "web/ReportHtmlView.h"
+#include "web/ZPHtmlView.h"
+#include "dlg/DlgUserGuide.h"
 #include "outside/dorvane/Dorvane.h"
 #include "platform/AppDir.h"
 #include "platform/ListBox.h"
@@ -227,6 +232,7 @@
 #include "core/ColorManager.h"
 #include "core/HttpRequest.h"
 #include "platform/OpenLink.h"
+#include "platform/Headless.h"
 #include "core/Config.h"
 #include "data/Data.h"
 #include "data/DataInterface.h"
@@ -644,30 +650,49 @@ long ResidentKiB() {
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// The resident memory no file backs (the heap, the threads' stacks, pixel buffers).
+long AnonymousKiB() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("RssAnon:", 0) == 0) return std::atol(line.c_str() + 8);
+    return 0;
+}
+
 // ---- every web window opened and closed in turn, with the memory it leaves ------------------
 
 std::string g_windowsReport;
 int g_windowRounds = 2;
 
-// The web windows of the menus: a report page window (index) or the message centre (-1).
+// The windows of the menus: a report page window (index), the message centre, the user guide or
+// the page's print preview (the window system's own dialog, modal).
+constexpr int kCentre = -1, kGuide = -2, kPreview = -3;
 struct WebWindow {
     UINT command;
     const char* name;
     int window;
 };
 constexpr WebWindow kWebWindows[] = {
-    {51055, "report", 0},       {33237, "instant", 2}, {33843, "commentary", 2},
-    {33845, "expert", 2},       {33846, "video", 2},   {51060, "messages", -1},
+    {51055, "report", 0},          {33237, "instant", 2}, {33843, "commentary", 2}, {33845, "expert", 2},
+    {33846, "video", 2},           {51060, "messages", kCentre}, {32965, "guide", kGuide},
+    {57609, "preview", kPreview},
 };
 
 CWnd* WebWindowOf(const WebWindow& w) {
-    if (w.window < 0) return CWebNoticeMgr::MessageCentre();
+    if (w.window == kCentre) return CWebNoticeMgr::MessageCentre();
+    if (w.window == kGuide) return CDlgUserGuide::Current();
+    if (w.window == kPreview) return nullptr;
     CTradeWindowHost* host = CTradeWindowHost::Current();
     return host ? host->FindReportDlg(w.window) : nullptr;
 }
 
 bool WebWindowLoaded(const WebWindow& w) {
     if (w.window >= 0) return PageState(static_cast<CDlgReportHtml*>(WebWindowOf(w))) == "loaded";
+    if (w.window == kPreview) return !platform::testinput::SystemDialogTitle().IsEmpty();
+    if (w.window == kGuide) {
+        CDlgUserGuide* guide = CDlgUserGuide::Current();
+        CZPHtmlView* page = guide ? guide->View() : nullptr;
+        return page && guide->IsWindowVisible() && !page->IsLoading() && !page->GetUrl().IsEmpty();
+    }
     CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre();
     CWebBrowser* page = centre ? centre->GetBrowser() : nullptr;
     return page && centre->IsPageReady() && !page->IsLoading() && !centre->List1().empty();
@@ -675,7 +700,8 @@ bool WebWindowLoaded(const WebWindow& w) {
 
 void WindowsLine(const char* what, const char* name) {
     if (FILE* f = std::fopen(g_windowsReport.c_str(), "a")) {
-        std::fprintf(f, "%s %s rss_kib=%ld views=%d\n", what, name, ResidentKiB(), CWebBrowser::LivePageViews());
+        std::fprintf(f, "%s %s rss_kib=%ld views=%d anon_kib=%ld\n", what, name, ResidentKiB(), CWebBrowser::LivePageViews(),
+                     AnonymousKiB());
         std::fclose(f);
     }
 }
@@ -706,8 +732,15 @@ void WindowsTick(HWND, UINT, UINT_PTR timer, DWORD) {
         return;
     }
     const WebWindow& w = kWebWindows[step % kCount];
+    // Without a window system the print preview is not shown at all.
+    if (phase == 0 && w.window == kPreview && platform::IsHeadless()) {
+        ++step;
+        return;
+    }
     if (phase == 0) {
-        frame->SendMessage(WM_COMMAND, w.command, 0);
+        // The preview waits in its own loop until it is closed: its command is posted.
+        if (w.window == kPreview) frame->PostMessage(WM_COMMAND, w.command, 0);
+        else frame->SendMessage(WM_COMMAND, w.command, 0);
         phase = 1;
         waited = 0;
         return;
@@ -716,13 +749,14 @@ void WindowsTick(HWND, UINT, UINT_PTR timer, DWORD) {
         // Two minutes at 300 ms a tick at most.
         if (!WebWindowLoaded(w) && ++waited < 400) return;
         WindowsLine(WebWindowLoaded(w) ? "open" : "stuck", w.name);
-        if (CWnd* wnd = WebWindowOf(w); wnd && wnd->GetSafeHwnd()) wnd->SendMessage(WM_CLOSE, 0, 0);
+        if (w.window == kPreview) platform::testinput::EscapeSystemDialog();
+        else if (CWnd* wnd = WebWindowOf(w); wnd && wnd->GetSafeHwnd()) wnd->SendMessage(WM_CLOSE, 0, 0);
         phase = 2;
         waited = 0;
         return;
     }
     // The closed window's view is deleted after the close; the engine's own clean-up runs on.
-    if (CWebBrowser::LivePageViews() > 0 && ++waited < 100) return;
+    if ((CWebBrowser::LivePageViews() > 0 || !platform::testinput::SystemDialogTitle().IsEmpty()) && ++waited < 100) return;
     if (++waited < 8) return;
     WindowsLine("closed", w.name);
     ++step;
@@ -2957,6 +2991,8 @@ class ProbeApp : public CVelmoraApp {
 public:
     BOOL InitInstance() override {
         if (!g_startReport.empty()) CDlgLogin::s_firstStartDialog = &FirstStartAsAUser;
+        // On a screen too, the first-start settings are left as a run without one leaves them.
+        if (!g_windowsReport.empty()) CDlgLogin::s_firstStartDialog = [] { return static_cast<int>(IDCANCEL); };
         if (!g_messagesReport.empty()) CDlgMessage::SetShowHook(&RecordMessage);
         const BOOL ok = CVelmoraApp::InitInstance();
         if (ok) ::SetTimer(nullptr, 0, 100, &DisclaimerTick);
@@ -2972,7 +3008,11 @@ public:
         if (ok && !g_dayReport.empty()) ::SetTimer(nullptr, 0, 300, &DayChangeTick);
         if (ok && !g_listsReport.empty()) ::SetTimer(nullptr, 0, 300, &ListsTick);
         if (ok && g_soakSeconds > 0 && !g_soakReport.empty()) ::SetTimer(nullptr, 0, 500, &SoakTick);
-        if (ok && !g_windowsReport.empty()) ::SetTimer(nullptr, 0, 300, &WindowsTick);
+        if (ok && !g_windowsReport.empty()) {
+            // A desktop without a program for web pages: the user guide opens in the program.
+            platform::SetDesktopDocumentHook([](const CString&) { return false; });
+            ::SetTimer(nullptr, 0, 300, &WindowsTick);
+        }
         if (ok && !g_reloginReport.empty()) ::SetTimer(nullptr, 0, 300, &ReloginTick);
         if (ok && !g_depthReport.empty()) ::SetTimer(nullptr, 0, 300, &DepthTick);
         if (ok && !g_switchReport.empty()) ::SetTimer(nullptr, 0, 300, &SwitchFeedTick);
