@@ -19,6 +19,7 @@
 #include "TempDir.h"
 #include "TextFaults.h"
 #include "config/OwnUserFolder.h"
+#include "controls/BaseSkinDialog.h"
 #include "controls/VirtualScreen.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -121,6 +122,9 @@ protected:
         CDlgMessage::SetShowHook([](CDlgMessage& dlg) { dlg.EndDialog(IDOK); });
         frame_ = kvz3test::ShowMainFrame();
         ASSERT_TRUE(frame_);
+        // The shared grid font the account overview loads in the program once it opens, after the
+        // trade panel: the panel's rows are written in it (its titles keep the font they had).
+        IBaseSkinDialog::LoadSharedResources();
         frame_->m_wndView.InitDefaultPage();
         platform::PumpPending();
         chart_ = dynamic_cast<CKLineView*>(frame_->m_wndView.FindFirstPane(BUSINESS_KLINE_VIEW));
@@ -321,6 +325,22 @@ TEST_F(TextsFitTest, AtTheSmallestScreenEveryToolbarStripAndListReadsWhole) {
             int columns = 0;
             for (int c = 0; c < sum->GetColumnCount(); ++c) columns += sum->GetColumnWidth(c);
             EXPECT_LE(columns, sumClient.Width()) << "the summary's last column is cut";
+            // The positions list: on the large screen every column, the position id with its close
+            // button last, lies within the list; on the small one the list scrolls sideways.
+            CtrlDll::CGridCtrl2* positions = panel->GetGrid(CDlgIndent::ID_CHICANG);
+            CRect posClient;
+            positions->GetClientRect(&posClient);
+            int posColumns = 0;
+            for (int c = 0; c < positions->GetColumnCount(); ++c) posColumns += positions->GetColumnWidth(c);
+            if (!small) {
+                EXPECT_LE(posColumns, posClient.Width()) << "the positions' last column is cut";
+                for (int r = 1; r < positions->GetRowCount(); ++r) {
+                    CRect button;
+                    EXPECT_TRUE(positions->GetCellButtonRect(r, 11, &button) && button.left >= posClient.left &&
+                                button.right <= posClient.right)
+                        << "row " << r << ": the close button is cut";
+                }
+            }
             // The strip: AMOUNT leads the tabs, drawn whole; ">>" and the setup button inside the bar.
             ASSERT_FALSE(strip.m_tabs.empty());
             EXPECT_EQ(strip.m_tabs[0].name, CString(u"AMOUNT"));

@@ -517,6 +517,8 @@ void CDlgIndent::LayoutControls() {
     m_rcStatusTime = CRect(40, B - 25, 190, B - 7);
     m_rcStatusText = CRect(190, B - 25, R - 2, B - 7);
     m_rcStatusIcon = CRect(12, B - 20, 24, B - 8);
+    // A wider list gives the texts their room back; a narrower one takes it first.
+    FitDataLists(false);
     Invalidate(FALSE);
 }
 

@@ -264,6 +264,16 @@ private:
     void RebuildPositionIndex();
     // Widens the columns of a grid to the cells of one row (a new row never shrinks a column).
     void WidenColumnsFor(CtrlDll::CGridCtrl2& grid, int row);
+    // Sizes every column of a list to its widest cell (a cell's button included) with the same
+    // room beside each text, less room (down to a few pixels) where the columns would not fit
+    // the list's width.
+    void FitListColumns(CtrlDll::CGridCtrl2& grid);
+    // Every list afresh, or (measured false) only those whose width now asks for other room.
+    void FitDataLists(bool measured = true);
+    int CellNeed(CtrlDll::CGridCtrl2& grid, int row, int col);
+    // The room beside each text that lets texts `need` wide in all fit the list (at least a few pixels).
+    static int RoomFor(CtrlDll::CGridCtrl2& grid, int need);
+    int ColumnRoom(const CtrlDll::CGridCtrl2& grid) const;
 public:
     // Invalidates the changed cells that are in view (what the posted repaint message does).
     void RepaintDirtyCells();
@@ -361,6 +371,8 @@ private:
     std::vector<DirtyCell> m_dirty;
     bool m_bRepaintPosted = false;
     CDC m_measureDc;
+    // The room beside each text in the columns of a list, as FitListColumns left it.
+    std::map<const CtrlDll::CGridCtrl2*, int> m_columnRoom;
     CToolTipCtrl m_closeTip;
     bool m_bCloseTipActive = false;
     struct KeyHash {

@@ -165,21 +165,84 @@ void CDlgIndent::ForgetDirtyCells(const CtrlDll::CGridCtrl2& grid) {
                   m_dirty.end());
 }
 
-void CDlgIndent::WidenColumnsFor(CtrlDll::CGridCtrl2& grid, int row) {
+namespace {
+
+constexpr int kColumnRoom = 20;     // beside each text while the list is wide enough
+constexpr int kLeastColumnRoom = 4;
+
+}  // namespace
+
+// A cell's width without the room beside it: its text, and its button beside the text.
+int CDlgIndent::CellNeed(CtrlDll::CGridCtrl2& grid, int row, int col) {
+    CGridCellBase* cell = grid.GetCell(row, col);
+    if (!cell) return 0;
     if (!m_measureDc.GetSafeHdc()) m_measureDc.CreateCompatibleDC(nullptr);
+    const auto* cell2 = dynamic_cast<const CtrlDll::CGridCell2*>(cell);
+    return static_cast<int>(cell->GetCellExtent(&m_measureDc).cx) + (cell2 && cell2->m_bCellButton ? 18 : 0);
+}
+
+void CDlgIndent::FitListColumns(CtrlDll::CGridCtrl2& grid) {
+    const int columns = grid.GetColumnCount();
+    std::vector<int> need(static_cast<std::size_t>(std::max(columns, 0)), 0);
+    int total = 0;
+    for (int c = 0; c < columns; ++c) {
+        for (int r = 0; r < grid.GetRowCount(); ++r) need[c] = std::max(need[c], CellNeed(grid, r, c));
+        total += need[c];
+    }
+    const int room = RoomFor(grid, total);
+    m_columnRoom[&grid] = room;
+    for (int c = 0; c < columns; ++c) grid.SetColumnWidth(c, need[c] + room);
+    grid.ResetScrollBars();
+    if (grid.GetSafeHwnd()) grid.Invalidate(FALSE);
+}
+
+int CDlgIndent::ColumnRoom(const CtrlDll::CGridCtrl2& grid) const {
+    const auto known = m_columnRoom.find(&grid);
+    return known == m_columnRoom.end() ? kColumnRoom : known->second;
+}
+
+int CDlgIndent::RoomFor(CtrlDll::CGridCtrl2& grid, int need) {
+    int room = kColumnRoom;
+    CRect rc;
+    if (!grid.GetSafeHwnd()) return room;
+    grid.GetClientRect(&rc);
+    const int columns = grid.GetColumnCount();
+    while (room > kLeastColumnRoom && rc.Width() > 0 && need + room * columns > rc.Width()) room -= 4;
+    return room;
+}
+
+void CDlgIndent::FitDataLists(bool measured) {
+    for (CtrlDll::CGridCtrl2* g : {&m_gridChiCang, &m_gridGuaDan, &m_gridTodayDeal, &m_gridTodayWin, &m_gridRealInfo}) {
+        if (!measured) {
+            // The columns hold their texts' widths plus the room last given: only a width that asks
+            // for other room measures the cells again (a drag of the panel's edge stays cheap).
+            const int room = ColumnRoom(*g);
+            int total = 0;
+            for (int c = 0; c < g->GetColumnCount(); ++c) total += g->GetColumnWidth(c) - room;
+            if (RoomFor(*g, total) == room) continue;
+        }
+        FitListColumns(*g);
+    }
+}
+
+void CDlgIndent::WidenColumnsFor(CtrlDll::CGridCtrl2& grid, int row) {
+    const int room = ColumnRoom(grid);
     bool wider = false;
+    int total = 0;
     for (int c = 0; c < grid.GetColumnCount(); ++c) {
-        CGridCellBase* cell = grid.GetCell(row, c);
-        if (!cell) continue;
-        // A cell button sits beside the text.
-        const auto* cell2 = dynamic_cast<const CtrlDll::CGridCell2*>(cell);
-        const int w = static_cast<int>(cell->GetCellExtent(&m_measureDc).cx) + 20 + (cell2 && cell2->m_bCellButton ? 18 : 0);
+        const int w = CellNeed(grid, row, c) + room;
         if (w > grid.GetColumnWidth(c)) {
             grid.SetColumnWidth(c, w);
             wider = true;
         }
+        total += grid.GetColumnWidth(c);
     }
     if (!wider) return;
+    // Past the list's width the room beside the texts shrinks before the list scrolls sideways.
+    if (room > kLeastColumnRoom && RoomFor(grid, total - room * grid.GetColumnCount()) < room) {
+        FitListColumns(grid);
+        return;
+    }
     grid.ResetScrollBars();
     // Every column right of a wider one moves, the header's titles with them: the whole list is
     // painted again, not only the cells whose text changed.
@@ -933,8 +996,7 @@ void CDlgIndent::RefillFromStore() {
     for (const CTradeEventItem& item : CTradeEventText::GetInstance()->GetInfoList()) AddRealInfoRow(item);
     m_bSummaryDirty = false;
     RebuildPositionSummary();
-    for (CtrlDll::CGridCtrl2* g : {&m_gridChiCang, &m_gridGuaDan, &m_gridTodayDeal, &m_gridTodayWin, &m_gridRealInfo})
-        g->AutoSizeColumns(0, 20);
+    FitDataLists();
     m_bAccountDirty = true;
     UpdateTabCaptions();
 }
