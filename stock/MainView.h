@@ -157,7 +157,9 @@ public:
     void RenameLatestPage();
     void SavePageList();
     // The lowest chart number 1-4 no chart of the page has (0 when all are taken).
-    int FreeChartNumber();
+    // The lowest chart number 1-4 no chart of the page has (0 when all are taken); `wanted` when
+    // it is free.
+    int FreeChartNumber(int wanted = 0);
     // Every chart of the page drops the drawn lines it shows, its files left as they are.
     void ForgetDrawnLines();
     static bool IsLatestPageName(const CString& name);

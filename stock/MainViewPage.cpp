@@ -368,16 +368,18 @@ void CMainView::RestorePane(IBusinessWnd* pane) {
     if (m_hToolsView && CWnd::FromHandle(m_hToolsView)) ::PostMessage(m_hToolsView, WM_USER + 1001, 0, 1);
 }
 
-int CMainView::FreeChartNumber() {
+int CMainView::FreeChartNumber(int wanted) {
     std::vector<IBusinessWnd*> charts;
     FindBusinessWnds(GetRoot(), BUSINESS_KLINE_VIEW, charts);
-    for (int n = 1; n <= 4; ++n) {
-        const bool used = std::any_of(charts.begin(), charts.end(), [n](IBusinessWnd* c) {
+    const auto used = [&charts](int n) {
+        return std::any_of(charts.begin(), charts.end(), [n](IBusinessWnd* c) {
             auto* k = dynamic_cast<CKLineView*>(c);
             return k && k->GetChartNumber() == n;
         });
-        if (!used) return n;
-    }
+    };
+    if (wanted >= 1 && wanted <= 4 && !used(wanted)) return wanted;
+    for (int n = 1; n <= 4; ++n)
+        if (!used(n)) return n;
     return 0;
 }
 
@@ -422,8 +424,11 @@ IBusinessWnd* CMainView::ChangePaneKind(IBusinessWnd* pane, int kind, PaneRecord
         fresh = NewBoardPane(pane->m_rect);
     } else {
         // A chart number of its own, so the choices made on it (Line For Trade, styles) are kept
-        // and found again when it is opened again.
-        fresh = m_layout.CreateKLineView(0, false, 0, FreeChartNumber());
+        // and found again when it is opened again: a chart brought back takes the number it had.
+        const bool chartRecord = record && record->viewKind == BUSINESS_KLINE_VIEW &&
+                                 record->totalSize >= static_cast<int>(sizeof(KLinePaneRecord));
+        const int had = chartRecord ? static_cast<const KLinePaneRecord*>(record)->chartNumber : 0;
+        fresh = m_layout.CreateKLineView(0, false, 0, FreeChartNumber(had));
         if (fresh && !fresh->GetSafeHwnd()) {
             delete fresh;
             fresh = nullptr;

@@ -93,12 +93,14 @@ bool CMainView::RestorePage(const std::uint8_t* blob, int size) {
         WriteLog(LOG_LEVEL_WARNING, u"page refused (%d bytes): %S", size, why.c_str());
         return false;
     }
-    // The page's charts take the chart numbers 1 to 4 in their order on the page (first child
-    // before second, as the system page numbers them), not in the order they are built below:
-    // a chart's number finds its own habits (trade lines, styles), so another order swapped them.
+    // The page's charts take back the chart numbers they had when the page was saved: a chart's
+    // number finds its own habits (trade lines, styles), also when a chart before it on the page
+    // has since been closed or become a board. A chart whose record names no number (a page of an
+    // earlier version), or one already taken, gets the lowest free number in its order on the
+    // page (first child before second, as the system page numbers them).
     std::vector<int> chartNumber(nodes.size(), 0);
     {
-        int next = 0;
+        std::vector<int> charts;
         std::vector<int> stack{0};
         while (!stack.empty()) {
             const int i = stack.back();
@@ -111,8 +113,29 @@ bool CMainView::RestorePage(const std::uint8_t* blob, int size) {
                 continue;
             }
             PaneRecord* record = CopyPaneRecord(blob + n.recordOffset, n.recordSize);
-            if (record && record->viewKind == BUSINESS_KLINE_VIEW) chartNumber[static_cast<std::size_t>(i)] = std::min(++next, 4);
+            if (record && record->viewKind == BUSINESS_KLINE_VIEW) {
+                charts.push_back(i);
+                if (n.recordSize >= static_cast<int>(sizeof(KLinePaneRecord)))
+                    chartNumber[static_cast<std::size_t>(i)] = static_cast<const KLinePaneRecord*>(record)->chartNumber;
+            }
             FreePaneRecord(record);
+        }
+        bool taken[5] = {};
+        for (const int i : charts) {
+            int& number = chartNumber[static_cast<std::size_t>(i)];
+            if (number < 1 || number > 4 || taken[number]) number = 0;
+            else taken[number] = true;
+        }
+        for (const int i : charts) {
+            int& number = chartNumber[static_cast<std::size_t>(i)];
+            if (number != 0) continue;
+            number = 4;
+            for (int free = 1; free <= 4; ++free)
+                if (!taken[free]) {
+                    number = free;
+                    taken[free] = true;
+                    break;
+                }
         }
     }
     // Build bottom-up: children before their split, so a failure leaves nothing half-linked.

@@ -220,7 +220,10 @@ BOOL CKLineWnd::LoadData(int mode, BOOL bRequest, BOOL bOverlayRequest, BOOL bNo
         m_Series.shownCount = -1;
         return FALSE;
     }
-    int wanted = std::max(GetVisibleCapacity() - m_nRightSpace, 1);
+    // The right margin takes at most half the chart: one zoomed in, or made narrower when the page
+    // is laid out again with more charts, still shows its bars rather than a single one.
+    const int capacity = GetVisibleCapacity();
+    int wanted = std::max(capacity - std::min(m_nRightSpace, capacity / 2), 1);
     if (m_bExcludeAnchor) ++wanted;
     QuoteRequestBlock req;
     if (bRequest) {

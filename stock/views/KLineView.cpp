@@ -1164,6 +1164,7 @@ PaneRecord* CKLineView::SavePaneRecord() const {
     std::memcpy(raw->blockName, m_strBlock.GetString(), static_cast<std::size_t>(n) * 2);
     raw->strip = m_bStrip;
     raw->title = m_bTitle;
+    raw->chartNumber = m_nChartNumber;
     auto* bytes = reinterpret_cast<std::uint8_t*>(raw);
     std::memcpy(bytes + 124, &ks, 4);
     const_cast<CKLineWnd&>(m_kline).WriteChartState(bytes + 128);

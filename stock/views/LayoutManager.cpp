@@ -17,7 +17,7 @@ void InitKLinePaneRecord(KLineProductRecord* record) {
     record->reserved44 = -1;
     record->listMode = -1;
     std::memset(record->blockName, 0, sizeof record->blockName);
-    record->reserved112 = 0;
+    record->chartNumber = 0;
     record->strip = -1;
     record->title = -1;
 }

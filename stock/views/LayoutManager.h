@@ -26,7 +26,8 @@ struct KLineProductRecord : PaneRecord {
     std::int32_t reserved44 = -1;
     std::int32_t listMode = -1;
     char16_t blockName[30] = {};
-    std::int32_t reserved112 = 0;
+    // The chart number (1-4) the chart had when its page was saved; 0 in a record that names none.
+    std::int32_t chartNumber = 0;
     std::int32_t strip = -1;
     std::int32_t title = -1;
 };

@@ -101,7 +101,13 @@
 // the start page is opened again ("reopened.cN.*"); the second chart is turned into the market
 // depth from the menu and brought back with Back ("back.cN.*"); the language is switched to traditional
 // Chinese and then English, and the names the board and the strip show are noted ("english.*").
-// Stage 2 notes the charts as the start shows them ("again.cN.*"). Each stage leaves through Exit.
+// Stage 2 notes the charts as the start shows them ("again.cN.*"). Stage 3: two charts; a line is
+// drawn on the first and it is zoomed in with three Up keys ("before.*"), the second becomes the
+// market depth from the menu, and System Setup's OK is clicked with nothing changed; once the page
+// is laid out again, the first chart ("after.*") and the chart the layout added ("added.*") are
+// noted. Stage 4: two charts; Line For Trade is turned on from the second chart's menu, and the
+// first becomes the market depth ("set.*", "depth.charts"); stage 2 then reads the page back. Each
+// stage leaves through Exit.
 // "--tray-report FILE": once the main window shows after the login, the title bar's close box is
 // clicked; with the tray setting on the window hides, and FILE.hidden gets the tray icon's facts
 // (its picture's size, whether it can be clicked). Once the window is back (a second start of the
@@ -2727,6 +2733,57 @@ void NoteNames(CMainFrame& frame, CKLineView& chart, const std::string& prefix) 
     ChartFact(prefix + ".board", board);
 }
 
+// What a K-line chart shows: its bar width (the zoom), the bars shown, how many fit, its lines.
+void NoteShownBars(CKLineView& chart, const std::string& prefix) {
+    CKLineWnd& k = chart.GetKLineWnd();
+    ChartFact(prefix + ".barwidth", std::to_string(k.m_nBarWidth));
+    ChartFact(prefix + ".shown", std::to_string(k.VisibleCount()));
+    ChartFact(prefix + ".capacity", std::to_string(k.GetVisibleCapacity()));
+    ChartFact(prefix + ".lines", std::to_string(chart.GetLineMgr(DCK_KLINE, 0).m_lines.size()));
+}
+
+// Stage 3 of "--chart-kept", one step a tick: System Setup's OK with nothing changed on a two-chart
+// page whose second chart became the market depth.
+void SetupOkOnDepthStep(CMainFrame& frame, CMainView& view, int& step, const std::function<void()>& leave) {
+    static HWND first = nullptr;
+    const std::vector<CKLineView*> charts = PageCharts(view);
+    if (step == 0) {
+        ChooseTwoCharts(frame);
+        ++step;
+        return;
+    }
+    if (step == 1) {
+        if (charts.size() < 2) {
+            ChartFact("charts", std::to_string(charts.size()));
+            leave();
+            return;
+        }
+        CKLineView& chart = *charts[0];
+        first = chart.GetSafeHwnd();
+        DrawKLineSegment(frame, chart, 0);
+        IBusinessWnd::Activate(&chart);
+        for (int i = 0; i < 3; ++i) platform::testinput::TypeKey(chart.GetScreen().GetSafeHwnd(), VK_UP);
+        platform::PumpPending();
+        NoteShownBars(chart, "before");
+        IBusinessWnd::Activate(charts[1]);
+        platform::PumpPending();
+        frame.SendMessage(WM_COMMAND, 33230, 0);
+        platform::PumpPending();
+        ChartFact("depth.charts", std::to_string(PageCharts(view).size()));
+        CDlgSysSetting::SetShowHook([](CDlgSysSetting& dlg) { ClickCentre(dlg.m_btnOk); });
+        frame.SendMessage(WM_COMMAND, 32933, 0);
+        platform::PumpPending();
+        CDlgSysSetting::SetShowHook(nullptr);
+        ++step;
+        return;
+    }
+    // The charts made narrower load again once their size has settled.
+    if (std::any_of(charts.begin(), charts.end(), [](CKLineView* c) { return c->GetKLineWnd().m_bReloadPending; })) return;
+    ChartFact("after.charts", std::to_string(charts.size()));
+    for (CKLineView* c : charts) NoteShownBars(*c, c->GetSafeHwnd() == first ? "after" : "added");
+    leave();
+}
+
 void ChartKeptTick(HWND, UINT, UINT_PTR timer, DWORD) {
     static int step = 0, waited = 0;
     CVelmoraApp* app = GetVelmoraApp();
@@ -2747,6 +2804,30 @@ void ChartKeptTick(HWND, UINT, UINT_PTR timer, DWORD) {
     };
     if (g_chartStage == 2) {
         NoteCharts(view, "again");
+        leave();
+        return;
+    }
+    if (g_chartStage == 3) {
+        SetupOkOnDepthStep(*frame, view, step, leave);
+        return;
+    }
+    if (g_chartStage == 4) {
+        if (step == 0) {
+            ChooseTwoCharts(*frame);
+            ++step;
+            return;
+        }
+        if (charts.size() >= 2) {
+            platform::SetPopupMenuHook([](HMENU) { return 8004u; });
+            charts[1]->SendMessage(WM_COMMAND, 8004, 0);
+            platform::SetPopupMenuHook(nullptr);
+            NoteCharts(view, "set");
+            IBusinessWnd::Activate(charts[0]);
+            platform::PumpPending();
+            frame->SendMessage(WM_COMMAND, 33230, 0);
+            platform::PumpPending();
+        }
+        ChartFact("depth.charts", std::to_string(PageCharts(view).size()));
         leave();
         return;
     }

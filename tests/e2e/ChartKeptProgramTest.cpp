@@ -5,6 +5,7 @@
 // traditional Chinese to English.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -97,3 +98,48 @@ TEST_F(ChartKeptProgram, ThePagesChartsAndNamesComeBackAsTheUserLeftThem) {
 }
 
 }  // namespace
+
+// System Setup's OK with nothing changed, on a two-chart page whose second chart became the market
+// depth: the page is laid out again with a chart added beside the first. The first chart keeps its
+// zoom and its drawn line, and it and the added chart still show their bars: the right margin of
+// the narrower charts gives way (it left one bar on each).
+TEST_F(ChartKeptProgram, SystemSetupOkBesideAMarketDepthKeepsTheChartsZoomAndBars) {
+    std::unique_ptr<ChildProcess> broker = StartBroker();
+    const Facts_t facts = Run(3, "setup");
+    broker->Signal(SIGTERM);
+    broker->Wait(20000);
+    std::string told;
+    for (const auto& [k, v] : facts) told += k + "=" + v + "\n";
+    ASSERT_EQ(Get(facts, "depth.charts"), "1") << told;
+    ASSERT_EQ(Get(facts, "before.lines"), "1") << told;
+    ASSERT_EQ(Get(facts, "after.charts"), "2") << told;
+    EXPECT_EQ(Get(facts, "after.barwidth"), Get(facts, "before.barwidth")) << "the zoom\n" << told;
+    EXPECT_EQ(Get(facts, "after.lines"), "1") << "the drawn line\n" << told;
+    for (const char* chart : {"after", "added"}) {
+        const int shown = std::atoi(Get(facts, std::string(chart) + ".shown").c_str());
+        const int capacity = std::atoi(Get(facts, std::string(chart) + ".capacity").c_str());
+        EXPECT_GT(capacity, 2) << chart << "\n" << told;
+        EXPECT_GE(shown, capacity / 2) << chart << ": at least half the chart holds bars\n" << told;
+    }
+}
+
+// Line For Trade turned on on the second of two charts, and the first chart turned into the market
+// depth: at the next start the chart that is left still shows its trade lines. (The page's charts
+// were numbered again in their order, so it read the first chart's choice.)
+TEST_F(ChartKeptProgram, LineForTradeStaysOnAChartWhoseNeighbourBecameTheMarketDepth) {
+    std::unique_ptr<ChildProcess> broker = StartBroker();
+    const Facts_t first = Run(4, "first");
+    const Facts_t again = Run(2, "again");
+    broker->Signal(SIGTERM);
+    broker->Wait(20000);
+    std::string told;
+    for (const auto& [k, v] : first) told += "first " + k + "=" + v + "\n";
+    for (const auto& [k, v] : again) told += "again " + k + "=" + v + "\n";
+    ASSERT_EQ(Get(first, "set.charts"), "2") << told;
+    ASSERT_EQ(Get(first, "set.c0.tradelines"), "0") << told;
+    ASSERT_EQ(Get(first, "set.c1.tradelines"), "1") << told;
+    ASSERT_EQ(Get(first, "depth.charts"), "1") << told;
+    ASSERT_EQ(Get(again, "again.charts"), "1") << told;
+    EXPECT_EQ(Get(again, "again.c0.tradelines"), "1") << told;
+    EXPECT_EQ(Get(again, "again.c0.period"), Get(first, "set.c1.period")) << told;
+}
