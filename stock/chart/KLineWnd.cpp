@@ -924,13 +924,13 @@ void CKLineWnd::ApplyChartState(const std::uint8_t* blob, int length) {
     LayoutPanes();
 }
 
-void CKLineWnd::LoadChartState(const std::uint8_t* blob, int length) {
+bool CKLineWnd::LoadChartState(const std::uint8_t* blob, int length) {
     std::vector<ChartStateRecord> records;
     CString why;
     if (!blob || !ParseChartState(blob, length, records, &why)) {
         WriteLog(2, u"CKLineWnd::LoadChartState: chart state refused (%s); the chart keeps its look",
                  blob ? why.GetString() : u"no string");
-        return;
+        return false;
     }
     for (auto& lines : m_pendingStateLines) lines.clear();
     m_bStateLinesPending = TRUE;
@@ -943,6 +943,7 @@ void CKLineWnd::LoadChartState(const std::uint8_t* blob, int length) {
     ApplyChartState(blob, length);
     m_bPageState = FALSE;
     WriteChartState(nullptr);
+    return true;
 }
 
 void CKLineWnd::LoadOverlayIndicatorHabit() {

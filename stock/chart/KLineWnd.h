@@ -201,7 +201,8 @@ public:
     // False (nothing applied) when the string is damaged.
     bool ReadChartState(const std::uint8_t* blob, int length);
     void ApplyChartState(const std::uint8_t* blob, int length);
-    void LoadChartState(const std::uint8_t* blob, int length);
+    // A page's own state; false (nothing applied) when the string is damaged.
+    bool LoadChartState(const std::uint8_t* blob, int length);
     static void ClearLastChartState();
     static const std::vector<std::uint8_t>& GetLastChartState();
 

@@ -232,8 +232,10 @@ int CKLineView::OnCreate(LPCREATESTRUCT cs) {
 }
 
 void CKLineView::OnInitialHabits() {
+    // The period last picked on the period button starts a new chart; a chart of a page comes back
+    // on the period its page kept (one set with a period key, which the button does not note, too).
     const int minute = CUserUsageHabit::GetInstance()->GetChartInt(m_nChartNumber, u"MinuteType", -1);
-    if (minute >= 1 && minute <= 14) m_title.SelectPeriodButton(minute);
+    if (minute >= 1 && minute <= 14 && !m_bPeriodFromPage) m_title.SelectPeriodButton(minute);
     const int overlay = CUserUsageHabit::GetInstance()->GetChartInt(m_nChartNumber, u"OverlayID", 0);
     if (overlay > 0 && m_kline.m_vecOverlay.empty()) m_kline.SetOverlayProduct(overlay);
 }
@@ -1220,7 +1222,7 @@ void CKLineView::RestorePaneRecord(const PaneRecord* record) {
         std::int32_t ks = 0;
         std::memcpy(&ks, bytes + 124, 4);
         if (ks > 0 && ks <= record->totalSize - 128)
-            m_kline.LoadChartState(bytes + 128, ks);
+            m_bPeriodFromPage = m_kline.LoadChartState(bytes + 128, ks) || m_bPeriodFromPage;
         else if (ks != 0)
             WriteLog(LOG_LEVEL_WARNING, u"CKLineView::RestorePaneRecord: chart state size %d does not fit the record of %d bytes; refused", ks, record->totalSize);
         // The intraday chart's state follows, with its size first.

@@ -244,4 +244,6 @@ private:
     int m_nSubscribed = 0;
     int m_nChartNumber = 1;
     bool m_bMoveToLast = false;
+    // The K-line chart's period came from a page's record.
+    bool m_bPeriodFromPage = false;
 };

@@ -106,8 +106,10 @@
 // market depth from the menu, and System Setup's OK is clicked with nothing changed; once the page
 // is laid out again, the first chart ("after.*") and the chart the layout added ("added.*") are
 // noted. Stage 4: two charts; Line For Trade is turned on from the second chart's menu, and the
-// first becomes the market depth ("set.*", "depth.charts"); stage 2 then reads the page back. Each
-// stage leaves through Exit.
+// first becomes the market depth ("set.*", "depth.charts"); stage 2 then reads the page back.
+// Stage 5: the chart is put on 5 minutes from its period drop-down, then on day bars with the daily
+// period key (6, Enter), and a line is drawn on it ("set.*"); stage 2 then reads the page back.
+// Each stage leaves through Exit.
 // "--tray-report FILE": once the main window shows after the login, the title bar's close box is
 // clicked; with the tray setting on the window hides, and FILE.hidden gets the tray icon's facts
 // (its picture's size, whether it can be clicked). Once the window is back (a second start of the
@@ -2809,6 +2811,18 @@ void ChartKeptTick(HWND, UINT, UINT_PTR timer, DWORD) {
     }
     if (g_chartStage == 3) {
         SetupOkOnDepthStep(*frame, view, step, leave);
+        return;
+    }
+    if (g_chartStage == 5) {
+        if (step == 0) {
+            ChoosePeriod(*charts[0], 3);
+            ChooseProductByKeys(*charts[0], "6");
+            ++step;
+            return;
+        }
+        ChartFact("linefile", DrawKLineSegment(*frame, *charts[0], 0));
+        NoteCharts(view, "set");
+        leave();
         return;
     }
     if (g_chartStage == 4) {

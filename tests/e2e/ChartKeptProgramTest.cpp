@@ -143,3 +143,22 @@ TEST_F(ChartKeptProgram, LineForTradeStaysOnAChartWhoseNeighbourBecameTheMarketD
     EXPECT_EQ(Get(again, "again.c0.tradelines"), "1") << told;
     EXPECT_EQ(Get(again, "again.c0.period"), Get(first, "set.c1.period")) << told;
 }
+
+// A chart put on day bars with the period key after 5 minutes were picked from its period
+// drop-down, and a line drawn on it: at the next start it comes back on day bars with the line.
+// (It came back on the 5 minutes the drop-down had noted, without the line its file holds.)
+TEST_F(ChartKeptProgram, AChartSetWithThePeriodKeyComesBackOnItsPeriodWithItsLine) {
+    std::unique_ptr<ChildProcess> broker = StartBroker();
+    const Facts_t first = Run(5, "first");
+    const Facts_t again = Run(2, "again");
+    broker->Signal(SIGTERM);
+    broker->Wait(20000);
+    std::string told;
+    for (const auto& [k, v] : first) told += "first " + k + "=" + v + "\n";
+    for (const auto& [k, v] : again) told += "again " + k + "=" + v + "\n";
+    ASSERT_EQ(Get(first, "set.c0.period"), "5") << "day bars\n" << told;
+    ASSERT_EQ(Get(first, "set.c0.lines"), "1") << told;
+    ASSERT_TRUE(fs::exists(app_ / Get(first, "linefile"))) << told;
+    EXPECT_EQ(Get(again, "again.c0.period"), "5") << told;
+    EXPECT_EQ(Get(again, "again.c0.lines"), "1") << told;
+}
