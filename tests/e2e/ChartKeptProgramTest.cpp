@@ -26,17 +26,23 @@ class ChartKeptProgram : public kvz3test::StartedProgramFixture {
 protected:
     Facts_t Run(int stage, const char* name) { return RunProbe({"--chart-kept", std::to_string(stage)}, dir_.path() / name); }
     static std::string Get(const Facts_t& f, const std::string& key) { return f.count(key) ? f.at(key) : "(not read)"; }
+    // Two starts against one broker: the stage that makes the choices, then stage 2 reading the
+    // page back; `told` holds the facts of both for the failure messages.
+    void RunTwoStarts(int stage, Facts_t& first, Facts_t& again, std::string& told) {
+        std::unique_ptr<ChildProcess> broker = StartBroker();
+        first = Run(stage, "first");
+        again = Run(2, "again");
+        broker->Signal(SIGTERM);
+        broker->Wait(20000);
+        for (const auto& [k, v] : first) told += "first " + k + "=" + v + "\n";
+        for (const auto& [k, v] : again) told += "again " + k + "=" + v + "\n";
+    }
 };
 
 TEST_F(ChartKeptProgram, ThePagesChartsAndNamesComeBackAsTheUserLeftThem) {
-    std::unique_ptr<ChildProcess> broker = StartBroker();
-    const Facts_t first = Run(1, "first");
-    const Facts_t again = Run(2, "again");
-    broker->Signal(SIGTERM);
-    broker->Wait(20000);
+    Facts_t first, again;
     std::string told;
-    for (const auto& [k, v] : first) told += "first " + k + "=" + v + "\n";
-    for (const auto& [k, v] : again) told += "again " + k + "=" + v + "\n";
+    RunTwoStarts(1, first, again, told);
 
     // The first start made each choice: two charts, day bars with RSI, and 10 minutes with the
     // user's formula, Line For Trade and a line drawn after the page was saved.
@@ -127,14 +133,9 @@ TEST_F(ChartKeptProgram, SystemSetupOkBesideAMarketDepthKeepsTheChartsZoomAndBar
 // depth: at the next start the chart that is left still shows its trade lines. (The page's charts
 // were numbered again in their order, so it read the first chart's choice.)
 TEST_F(ChartKeptProgram, LineForTradeStaysOnAChartWhoseNeighbourBecameTheMarketDepth) {
-    std::unique_ptr<ChildProcess> broker = StartBroker();
-    const Facts_t first = Run(4, "first");
-    const Facts_t again = Run(2, "again");
-    broker->Signal(SIGTERM);
-    broker->Wait(20000);
+    Facts_t first, again;
     std::string told;
-    for (const auto& [k, v] : first) told += "first " + k + "=" + v + "\n";
-    for (const auto& [k, v] : again) told += "again " + k + "=" + v + "\n";
+    RunTwoStarts(4, first, again, told);
     ASSERT_EQ(Get(first, "set.charts"), "2") << told;
     ASSERT_EQ(Get(first, "set.c0.tradelines"), "0") << told;
     ASSERT_EQ(Get(first, "set.c1.tradelines"), "1") << told;
@@ -148,14 +149,9 @@ TEST_F(ChartKeptProgram, LineForTradeStaysOnAChartWhoseNeighbourBecameTheMarketD
 // drop-down, and a line drawn on it: at the next start it comes back on day bars with the line.
 // (It came back on the 5 minutes the drop-down had noted, without the line its file holds.)
 TEST_F(ChartKeptProgram, AChartSetWithThePeriodKeyComesBackOnItsPeriodWithItsLine) {
-    std::unique_ptr<ChildProcess> broker = StartBroker();
-    const Facts_t first = Run(5, "first");
-    const Facts_t again = Run(2, "again");
-    broker->Signal(SIGTERM);
-    broker->Wait(20000);
+    Facts_t first, again;
     std::string told;
-    for (const auto& [k, v] : first) told += "first " + k + "=" + v + "\n";
-    for (const auto& [k, v] : again) told += "again " + k + "=" + v + "\n";
+    RunTwoStarts(5, first, again, told);
     ASSERT_EQ(Get(first, "set.c0.period"), "5") << "day bars\n" << told;
     ASSERT_EQ(Get(first, "set.c0.lines"), "1") << told;
     ASSERT_TRUE(fs::exists(app_ / Get(first, "linefile"))) << told;
