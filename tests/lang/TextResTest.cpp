@@ -55,11 +55,11 @@ TEST_F(TextResTest, LastCloseFollowsTheLanguageOnlyWhenAsked) {
     }
 }
 
-// The message boxes' caption: its group skips the English slot, so English reads nothing and
-// Vietnamese the English word, as the text store has always served it.
-TEST_F(TextResTest, NoticeCaptionKeepsItsGroupsGap) {
+// The message boxes' caption is in the language shown: an empty title in English and the English
+// word under Vietnamese read as a fault on every refusal the order windows give.
+TEST_F(TextResTest, NoticeCaptionIsInEveryLanguage) {
     CTextRes* res = CTextRes::GetInstance();
-    const char* byLang[] = {"提示", "提示", "", "Notice"};
+    const char* byLang[] = {"提示", "提示", "Notice", "Nhắc nhở"};
     for (int lang = 0; lang < 4; ++lang) {
         SCOPED_TRACE(lang);
         res->SetLangType(lang);
