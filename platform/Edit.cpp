@@ -120,6 +120,16 @@ private:
     QLabel* m_text = nullptr;
 };
 
+// Text the program sets or replaces is not typing: a pattern it does not fit is no refusal to
+// tell the user (nor one to hold the box on).
+thread_local int g_programText = 0;
+struct ProgramText {
+    ProgramText() { ++g_programText; }
+    ~ProgramText() { --g_programText; }
+    ProgramText(const ProgramText&) = delete;
+    ProgramText& operator=(const ProgramText&) = delete;
+};
+
 void EndRefusal(QLineEdit* line) {
     if (TypingRefusal* r = TypingRefusal::Of(line, false)) r->End();
 }
@@ -226,6 +236,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l, bool& handled) {
         // A multi-line edit does not report text set by the program.
         std::unique_ptr<Mute> mute(e.multi ? new Mute(h) : nullptr);
         EndRefusal(e.line);
+        const ProgramText quiet;
         e.SetText(ToQ(reinterpret_cast<LPCWSTR>(l)));
         if (e.line) e.line->setModified(false);
         return TRUE;
@@ -240,7 +251,11 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l, bool& handled) {
         return MAKELONG(static_cast<WORD>(std::min(s, 0xFFFF)), static_cast<WORD>(std::min(t, 0xFFFF)));
     }
     case EM_SETSEL: e.Select(static_cast<int>(w), static_cast<int>(l)); return 0;
-    case EM_REPLACESEL: e.Replace(ToQ(reinterpret_cast<LPCWSTR>(l))); return 0;
+    case EM_REPLACESEL: {
+        const ProgramText quiet;
+        e.Replace(ToQ(reinterpret_cast<LPCWSTR>(l)));
+        return 0;
+    }
     case EM_LIMITTEXT: {
         const int max = w ? static_cast<int>(std::min<WPARAM>(w, 0x7FFFFFFE)) : 0x7FFFFFFE;
         if (e.line) e.line->setMaxLength(std::min(max, 32767 * 1024));
@@ -423,6 +438,7 @@ WndWidget* MakeEdit(HWND hwnd, QWidget* parent, WndState* st) {
         // A typed character the edit refuses is heard (a number box also shows why): it is never
         // dropped without a sign.
         QObject::connect(e, &QLineEdit::inputRejected, e, [hwnd] {
+            if (g_programText) return;
             WndState* s = StateOf(hwnd);
             if (auto* edit = s ? dynamic_cast<CEdit*>(s->wnd) : nullptr) edit->OnTypingRefused();
             else ::MessageBeep(MB_OK);

@@ -129,8 +129,19 @@ TEST(TradeEdit2, TypingKeepsToANumberOfItsDecimals) {
     platform::PumpPending();
     EXPECT_EQ(text(), "10.10");
 
-    edit.SetWindowText(u"None");  // the program's own words stay possible
+    // The program's own words stay possible, and they are no refusal: no balloon, nothing held,
+    // the next key typed goes in (a pending price set over a deviation box once held it).
+    edit.SetWindowText(u"None");
     EXPECT_EQ(text(), "None");
+    edit.SetSel(0, -1);
+    edit.ReplaceSel(u"1199.875");
+    platform::PumpPending();
+    EXPECT_FALSE(platform::IsTypingRefused(edit.GetSafeHwnd()));
+    EXPECT_FALSE(platform::GetBalloonTip(edit.GetSafeHwnd()));
+    edit.SetSel(0, -1);
+    platform::testinput::TypeText(edit.GetSafeHwnd(), u"1300");
+    platform::PumpPending();
+    EXPECT_EQ(text(), "1300");
     edit.DestroyWindow();
     owner.DestroyWindow();
 }
