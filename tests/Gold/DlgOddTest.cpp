@@ -1125,6 +1125,55 @@ TEST_F(OrderWindowTest, ResultButtonsLeadToThePanelOrTheDepositPage) {
     }
 }
 
+// The result page's buttons hold their captions whole in every language ("Quay lại giao dịch" was
+// cut to "Quay lại giao d..."), for a fill and for a refusal, and the input page's pair is back to
+// its own size afterwards.
+TEST_F(OrderWindowTest, TheResultPagesButtonsShowTheirCaptionsWhole) {
+    CRect inputOk;
+    win.m_btnOk.GetWindowRect(&inputOk);
+    for (int lang : {3, 2, 1, 0}) {
+        CTextRes::GetInstance()->SetLangType(lang);
+        win.SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
+        for (int result : {0, 39}) {
+            SCOPED_TRACE("language " + std::to_string(lang) + ", result " + std::to_string(result));
+            OrderWindowParam p;
+            p.code = u"XAUUSD";
+            p.productId = kGold;
+            p.direction = 1;
+            ASSERT_TRUE(win.ShowNewOrder(p));
+            win.OnSend();
+            ASSERT_TRUE(win.IsBusy());
+            if (result == 0) {
+                KVZ3_DATA_ORDER ack = link->orders.back();
+                ack.id = 950;
+                ack.PositionID = 78;
+                win.SetOrderDlgOrder(ack);
+            } else {
+                win.ShowMarketOrderResult(nullptr, result);
+            }
+            ASSERT_EQ(win.GetSendState(), CDlgOdd::SEND_RESULT);
+            platform::WindowImage shown;
+            ASSERT_TRUE(platform::RenderWindow(win.GetSafeHwnd(), shown));
+            EXPECT_FALSE(win.m_btnOk.IsCaptionCut()) << DlgOddU8(Text(win.m_btnOk));
+            EXPECT_FALSE(win.m_btnCancel.IsCaptionCut()) << DlgOddU8(Text(win.m_btnCancel));
+            CRect ok, cancel, client;
+            win.m_btnOk.GetWindowRect(&ok);
+            win.m_btnCancel.GetWindowRect(&cancel);
+            win.GetWindowRect(&client);
+            EXPECT_EQ(ok.Width(), cancel.Width());
+            EXPECT_LT(ok.right, cancel.left);
+            EXPECT_GE(ok.left, client.left);
+            EXPECT_LE(cancel.right, client.right);
+            win.OnSend();  // back to the input view
+            ASSERT_EQ(win.GetSendState(), CDlgOdd::SEND_INPUT);
+            win.m_btnOk.GetWindowRect(&ok);
+            EXPECT_EQ(ok.Width(), inputOk.Width());
+        }
+    }
+    CTextRes::GetInstance()->SetLangType(2);
+    win.SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
+}
+
 // Every text the order window draws shows whole and apart from its neighbours, in each language
 // and skin, on the market and the pending tab, folded and with its details open.
 TEST_F(OrderWindowTest, EveryTextShowsWholeInEveryLanguageSkinAndTab) {

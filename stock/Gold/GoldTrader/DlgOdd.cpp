@@ -731,6 +731,11 @@ void CDlgOdd::UpdateControls() {
         m_btnOk.ShowWindow(SW_SHOW);
         m_btnCancel.ShowWindow(SW_SHOW);
     }
+    if (GetSafeHwnd()) {
+        CRect rc;
+        GetClientRect(&rc);
+        PlaceButtons(rc.Width(), rc.Height());
+    }
     UpdateOkButtonImage();
     RecalcHints();
     for (CEdit* e : {&m_editPrice, &m_editStopLoss, &m_editTakeProfit}) e->Invalidate(FALSE);
@@ -1439,10 +1444,27 @@ void CDlgOdd::PlaceControls(int cx, int cy) {
     m_comboProduct.MoveWindow(200, 27, cx - 210, 200);
     m_btnMarketTab.MoveWindow(10, 26, 90, 24);
     m_btnPendTab.MoveWindow(m_nModify ? 10 : 104, 26, 90, 24);
-    const int bw = 90, bh = 26, top = cy - 46;
+    PlaceButtons(cx, cy);
+}
+
+// The pair below the form: 90 wide, both widened alike when a caption needs more ("Quay lại giao
+// dịch" on the result page), kept centred.
+void CDlgOdd::PlaceButtons(int cx, int cy) {
+    int bw = 90;
+    for (CPngButtonEx* b : {&m_btnOk, &m_btnCancel}) {
+        if (!b->GetSafeHwnd()) return;
+        CString text;
+        b->GetWindowText(text);
+        CClientDC dc(b);
+        CFont* old = dc.SelectObject(b->m_pFont ? b->m_pFont : &b->m_font);
+        bw = std::max(bw, static_cast<int>(dc.GetTextExtent(text).cx) + b->m_nCharExtra * text.GetLength() + 16);
+        dc.SelectObject(old);
+    }
+    bw = std::min(bw, cx / 2 - 20);
+    const int bh = 26, top = cy - 46;
     m_btnOk.MoveWindow(cx / 2 - 10 - bw, top, bw, bh);
     m_btnCancel.MoveWindow(cx / 2 + 10, top, bw, bh);
-    m_btnSending.MoveWindow((cx - bw) / 2, top, bw, bh);
+    m_btnSending.MoveWindow((cx - 90) / 2, top, 90, bh);
 }
 
 void CDlgOdd::ApplyExpandImage() {

@@ -331,6 +331,7 @@ private:
     void HandTradeSummary(bool market);
     void ApplyWindowSize();
     void PlaceControls(int cx, int cy);
+    void PlaceButtons(int cx, int cy);
     void ApplyExpandImage();
     void SetPipsMode(bool pips, bool convert);
     double StopReference() const;
