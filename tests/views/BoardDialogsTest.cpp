@@ -46,6 +46,7 @@
 #include "platform/SysColor.h"
 #include "platform/Menu.h"
 #include "platform/TestInput.h"
+#include "platform/DecimalText.h"
 #include "platform/Utf.h"
 #include "platform/WinApp.h"
 #include "views/KLineView.h"
@@ -344,6 +345,26 @@ TEST_F(BoardDialogsTest, LotsCellIsTypedIntoInPlace) {
     Pump();
     EXPECT_DOUBLE_EQ(*lots, 0.25);
     EXPECT_EQ(Text(gold, 30), u"0.25");
+
+    // Every way of writing a tenth of a lot is a tenth: the size a one-click order from the board
+    // then sends (the depth tile's broker test sends it).
+    for (const char16_t* tenth : {u"0.10", u"0,10", u"0.1", u"0,1", u",1", u".10"}) {
+        SCOPED_TRACE(platform::Utf16ToUtf8(tenth));
+        edit = open();
+        ASSERT_NE(edit, nullptr);
+        typeOver(edit, u"0.25");
+        TypeKey(edit->GetSafeHwnd(), VK_RETURN, u"\r");
+        Pump();
+        ASSERT_NEAR(*lots, 0.25, 1e-6);
+        edit = open();
+        ASSERT_NE(edit, nullptr);
+        typeOver(edit, tenth);
+        EXPECT_FALSE(platform::GetBalloonTip(edit->GetSafeHwnd()));
+        TypeKey(edit->GetSafeHwnd(), VK_RETURN, u"\r");
+        Pump();
+        EXPECT_NEAR(*lots, 0.10, 1e-6);
+        EXPECT_NEAR(platform::ParseDecimal(Text(gold, 30).view()).value_or(0), 0.10, 1e-9) << platform::Utf16ToUtf8(Text(gold, 30).view());
+    }
 
     // Other columns stay read-only.
     CRect nameRect;
