@@ -272,14 +272,15 @@ int main(int argc, char** argv) {
         sim::AddDemoCustomer(webServer, (std::filesystem::path(configDir) / "config" / "demo" / "demoaccount.ini").string(), true) &&
         !gateway.Accounts().SetPhone(sim::GatewayServer::kRealLogin, gw.phonePrefix + gw.demoMobile))
         std::fprintf(stderr, "kvz3-sim: the real account keeps no mobile number\n");
+    // Before the ready marker: a test that stops the broker once it is ready gets the clean stop.
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
     if (!configDir.empty() && !WriteReadyMarker(configDir, feed.Port(), gateway.Port(), webServer.Port(), webServer.TlsPort())) {
         std::fprintf(stderr, "kvz3-sim: cannot write %s\n", ReadyMarker(configDir).c_str());
         return 1;
     }
     std::printf("kvz3-sim: ready\n");
     std::fflush(stdout);
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
     for (int ended = 0; !g_stop;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         for (; ended < g_dayEnds.load(); ++ended) EndTheDay();

@@ -488,8 +488,8 @@ bool FeedServer::SendMalformed(int kind) {
         break;
     }
     }
+    ++malformedSent_;  // before the bytes, which the client acts on at once
     for (auto& c : running) Write(*c, bytes, pauseAt);
-    ++malformedSent_;
     return true;
 }
 

@@ -165,12 +165,10 @@ int Socks5Proxy::HandShake(int client, std::string& target, std::uint8_t& reply)
         std::string password(plen, '\0');
         if (!ReadN(client, password.data(), password.size())) return -1;
         const bool ok = user == m_options.user && password == m_options.password;
+        // Counted before the answer goes: whoever reads the refusal may ask for the count at once.
+        if (!ok) ++m_refusals;
         const std::uint8_t answer[2] = {1, static_cast<std::uint8_t>(ok ? 0 : 1)};
-        WriteAll(client, answer, 2);
-        if (!ok) {
-            ++m_refusals;
-            return -1;
-        }
+        if (!WriteAll(client, answer, 2) || !ok) return -1;
     }
     std::uint8_t req[4];
     if (!ReadN(client, req, 4) || req[0] != 5) return -1;
