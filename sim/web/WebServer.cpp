@@ -392,6 +392,12 @@ WebServer::Reply WebServer::Handle(const Request& r) {
         return {200, "text/plain", "ok"};
     }
     if (Reply report; ReportReply(r, report)) return report;
+    // The broker's mark, at the head of its statement.
+    if (r.path == "/report/images/logo.svg")
+        return {200, "image/svg+xml",
+                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"40\" viewBox=\"0 0 40 40\">"
+                "<circle cx=\"20\" cy=\"20\" r=\"18\" fill=\"#f2c94c\" stroke=\"#fff\" stroke-width=\"2\"/>"
+                "<path d=\"M13 10v20M13 20l12-10M13 20l12 10\" stroke=\"#2a6fdb\" stroke-width=\"4\" fill=\"none\"/></svg>"};
     WebReply message;
     if (messages_.Handle(r.method, r.path, r.query, r.body, BaseUrl(), TlsBaseUrl(), message))
         return {message.status, message.type, message.body};
@@ -458,18 +464,65 @@ int ZoneHours(std::string text) {
     return static_cast<int>(h);
 }
 
+// The statement's words in the languages the terminal asks for ("lang" of the sign-on address):
+// simplified and traditional Chinese, English and Vietnamese; English for any other.
+struct StatementWords {
+    const char* htmlLang;
+    const char* brand;
+    const char* title;
+    const char* account;
+    const char* unknownAccount;
+    const char* from;
+    const char* to;
+    const char* show;
+    const char* heads[9];  // the time's head is followed by the zone
+    const char* none;
+    const char* opening;
+    const char* profit;
+    const char* swap;
+    const char* closing;
+    const char* now;
+    // buy/sell when opening, at a stop loss, at a take profit, at any other close
+    const char* sides[4][2];
+};
+
+const StatementWords& WordsFor(const std::string& lang) {
+    static const StatementWords zhCN = {
+        "zh-CN", "KVZ3 模拟经纪商", "交易记录", "账户", "（账簿中没有此账户）", "从", "至", "查询",
+        {"时间", "成交号", "持仓号", "产品", "类型", "手数", "价格", "盈亏", "余额"},
+        "此期间没有成交。", "期初余额", "盈亏", "隔夜利息", "期末余额", "当前余额",
+        {{"买入（开仓）", "卖出（开仓）"}, {"买入（止损）", "卖出（止损）"}, {"买入（止盈）", "卖出（止盈）"}, {"买入（平仓）", "卖出（平仓）"}}};
+    static const StatementWords zhTW = {
+        "zh-TW", "KVZ3 模擬經紀商", "交易記錄", "帳戶", "（帳簿中沒有此帳戶）", "從", "至", "查詢",
+        {"時間", "成交號", "持倉號", "產品", "類型", "手數", "價格", "盈虧", "餘額"},
+        "此期間沒有成交。", "期初餘額", "盈虧", "隔夜利息", "期末餘額", "目前餘額",
+        {{"買入（開倉）", "賣出（開倉）"}, {"買入（止損）", "賣出（止損）"}, {"買入（止盈）", "賣出（止盈）"}, {"買入（平倉）", "賣出（平倉）"}}};
+    static const StatementWords en = {
+        "en", "KVZ3 demo broker", "Trade record", "Account", " (not known to the book)", "From", "to", "Show",
+        {"Time", "Deal", "Position", "Product", "Type", "Lots", "Price", "Profit", "Balance"},
+        "No deals in this period.", "Opening balance", "profit", "swap", "closing balance", "balance now",
+        {{"Buy (open)", "Sell (open)"}, {"Buy (stop loss)", "Sell (stop loss)"}, {"Buy (take profit)", "Sell (take profit)"},
+         {"Buy (close)", "Sell (close)"}}};
+    static const StatementWords vi = {
+        "vi", "Nhà môi giới thử nghiệm KVZ3", "Lịch sử giao dịch", "Tài khoản", " (không có trong sổ)", "Từ", "đến", "Xem",
+        {"Thời gian", "Giao dịch", "Vị thế", "Sản phẩm", "Loại", "Lô", "Giá", "Lãi/lỗ", "Số dư"},
+        "Không có giao dịch trong khoảng thời gian này.", "Số dư đầu kỳ", "lãi/lỗ", "phí qua đêm", "số dư cuối kỳ",
+        "số dư hiện tại",
+        {{"Mua (mở)", "Bán (mở)"}, {"Mua (cắt lỗ)", "Bán (cắt lỗ)"}, {"Mua (chốt lời)", "Bán (chốt lời)"}, {"Mua (đóng)", "Bán (đóng)"}}};
+    if (lang == "zh_CN") return zhCN;
+    if (lang == "zh_TW") return zhTW;
+    if (lang == "vi_VN") return vi;
+    return en;
+}
+
 // The side a deal trades, as the terminal's lists name it: direction 1 is a buy; an opening
 // deal (market, limit or stop fill) trades the position's side, a closing deal carries the
 // direction of the position it closes and trades the other side.
-const char* ActionText(int direction, int action) {
+const char* ActionText(const StatementWords& w, int direction, int action) {
     const bool opening = action == 1 || action == 2 || action == 4;
     const bool buy = opening ? direction == 1 : direction != 1;
-    if (opening) return buy ? "Buy (open)" : "Sell (open)";
-    switch (action) {
-    case 16: return buy ? "Buy (stop loss)" : "Sell (stop loss)";
-    case 32: return buy ? "Buy (take profit)" : "Sell (take profit)";
-    default: return buy ? "Buy (close)" : "Sell (close)";
-    }
+    const int kind = opening ? 0 : action == 16 ? 1 : action == 32 ? 2 : 3;
+    return w.sides[kind][buy ? 0 : 1];
 }
 
 }  // namespace
@@ -515,6 +568,9 @@ bool WebServer::ReportReply(const Request& r, Reply& out) {
     if (from < 0 || from > to) from = to - 29 * 86400;
     if (to - from > 366 * 86400) from = to - 366 * 86400;
     const Statement st = source(login, from - shift, to - shift + 86399);
+    // The sign-on page names the language; the range form carries it on.
+    const std::string lang = UrlDecode(QueryValue(r.query, "lang"));
+    const StatementWords& w = WordsFor(lang);
 
     std::string rows;
     double profit = 0, swap = 0;
@@ -522,31 +578,37 @@ bool WebServer::ReportReply(const Request& r, Reply& out) {
         profit += d.profit;
         swap += d.swap;
         rows += "<tr><td>" + TimeText(d.time + shift) + "</td><td>" + std::to_string(d.deal) + "</td><td>" + std::to_string(d.position) +
-                "</td><td>" + Escape(d.symbol) + "</td><td>" + ActionText(d.direction, d.action) + "</td><td class=\"n\">" +
+                "</td><td>" + Escape(d.symbol) + "</td><td>" + ActionText(w, d.direction, d.action) + "</td><td class=\"n\">" +
                 Money(d.lots) + "</td><td class=\"n\">" + PriceText(d.symbol, d.price) + "</td><td class=\"n\">" + Money(d.profit) +
                 "</td><td class=\"n\">" + Money(d.balance) + "</td></tr>";
     }
-    if (st.deals.empty()) rows = "<tr><td colspan=\"9\" id=\"none\">No deals in this period.</td></tr>";
+    if (st.deals.empty()) rows = "<tr><td colspan=\"9\" id=\"none\">" + std::string(w.none) + "</td></tr>";
     const double closing = st.deals.empty() ? st.balance : st.deals.back().balance;
     const double opening = st.deals.empty() ? st.balance : st.deals.front().balance - st.deals.front().profit - st.deals.front().swap;
     const std::string tls = TlsBaseUrl();
+    std::string heads = "<th>" + std::string(w.heads[0]) + " (" + zoneLabel + ")</th>";
+    for (int i = 1; i < 9; ++i) heads += "<th>" + std::string(w.heads[i]) + "</th>";
     std::string body =
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Trade record</title>"
-        "<style>body{margin:0;background:#1a1a1a;color:#d7d7d7;font:13px sans-serif}#band{height:60px;background:#2a6fdb}"
+        "<!DOCTYPE html><html lang=\"" + std::string(w.htmlLang) + "\"><head><meta charset=\"utf-8\"><title>" + w.title +
+        "</title>"
+        "<style>body{margin:0;background:#1a1a1a;color:#d7d7d7;font:13px sans-serif}"
+        "#band{height:60px;background:#2a6fdb;color:#fff;display:flex;align-items:center;padding:0 16px;box-sizing:border-box}"
+        "#logo{width:40px;height:40px;margin-right:12px}#brand{font-size:20px;font-weight:bold}#band-title{margin-left:auto;font-size:15px}"
         "h2{margin:12px 16px}form,p,table{margin:8px 16px}table{border-collapse:collapse;width:calc(100% - 32px)}"
         "th,td{border-bottom:1px solid #333;padding:4px 6px;text-align:left}td.n{text-align:right}a{color:#13a9da}"
-        "#demo{display:none}</style></head><body><div id=\"band\"></div><h2 id=\"title\">Trade record</h2>"
-        "<p id=\"account\">Account " + Escape(login) + (st.found ? "" : " (not known to the book)") + "</p>"
+        "#demo{display:none}</style></head><body><div id=\"band\"><img id=\"logo\" src=\"" + tls + "/report/images/logo.svg\" alt=\"\"><span id=\"brand\">" + w.brand +
+        "</span><span id=\"band-title\">" + w.title + "</span></div><h2 id=\"title\">" + w.title + "</h2>"
+        "<p id=\"account\">" + w.account + " " + Escape(login) + (st.found ? "" : w.unknownAccount) + "</p>"
         "<form id=\"range\" method=\"get\" action=\"" + tls + "/report/tradeRecord.do\"><input type=\"hidden\" name=\"token\" value=\"" +
         Escape(token) + "\"><input type=\"hidden\" name=\"timeZones\" value=\"" + zoneLabel +
-        "\">From <input type=\"date\" id=\"from\" name=\"from\" value=\"" + DateText(from) +
-        "\"> to <input type=\"date\" id=\"to\" name=\"to\" value=\"" + DateText(to) +
-        "\"> <button type=\"submit\" id=\"show\">Show</button></form>"
-        "<table id=\"deals\"><tr><th>Time (" + std::string(zoneLabel) + ")</th><th>Deal</th><th>Position</th><th>Product</th><th>Type</th><th>Lots</th><th>Price</th>"
-        "<th>Profit</th><th>Balance</th></tr>" + rows + "</table>"
-        "<p id=\"summary\">Opening balance <b id=\"opening\">" + Money(opening) + "</b> &middot; profit <b id=\"profit\">" +
-        Money(profit) + "</b> &middot; swap <b>" + Money(swap) + "</b> &middot; closing balance <b id=\"closing\">" + Money(closing) +
-        "</b> &middot; balance now <b id=\"balance\">" + Money(st.balance) + "</b></p>"
+        "\"><input type=\"hidden\" name=\"lang\" value=\"" + Escape(lang) + "\">" + w.from +
+        " <input type=\"date\" id=\"from\" name=\"from\" value=\"" + DateText(from) + "\"> " + w.to +
+        " <input type=\"date\" id=\"to\" name=\"to\" value=\"" + DateText(to) + "\"> <button type=\"submit\" id=\"show\">" +
+        w.show + "</button></form>"
+        "<table id=\"deals\"><tr>" + heads + "</tr>" + rows + "</table>"
+        "<p id=\"summary\">" + w.opening + " <b id=\"opening\">" + Money(opening) + "</b> &middot; " + w.profit + " <b id=\"profit\">" +
+        Money(profit) + "</b> &middot; " + w.swap + " <b>" + Money(swap) + "</b> &middot; " + w.closing + " <b id=\"closing\">" +
+        Money(closing) + "</b> &middot; " + w.now + " <b id=\"balance\">" + Money(st.balance) + "</b></p>"
         // The older report's pages and controls, which the program's tests still drive.
         "<div id=\"demo\"><a id=\"next\" href=\"" + tls + "/report/tradeRecord.do?page=2\">Next page</a> <a id=\"rel\" "
         "href=\"page3.html\">Relative</a> <a id=\"js\" href=\"javascript:alert('x')\">Script</a> <a id=\"img\" href=\"" + tls +

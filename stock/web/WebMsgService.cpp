@@ -330,10 +330,23 @@ CString GetCategoryName(int code, const CString& langCode) {
                                           u"【System Maintenance Announcement】", u"【Latest Promotion】",
                                           u"【Deposit/Withdrawal Notice】", u"【Morning News Update】",
                                           u"【Quote Update Reminder】", u"【Service Notice】", u"【Live Room Update】"};
-    const bool zh = langCode == u"zh", tw = langCode == u"tw";
-    if (code >= 1 && code <= 9) return zh ? kZh[code - 1] : tw ? kTw[code - 1] : kEn[code - 1];
-    if (code == 99) return (zh || tw) ? u"【我的消息】" : u"【My Message】";
-    return (zh || tw) ? u"目前沒有公告或消息" : u"No Data Available";
+    static const char16_t* const kVi[] = {u"【Thông báo quan trọng】", u"【Sắp xếp thời gian giao dịch】",
+                                          u"【Thông báo bảo trì hệ thống】", u"【Ưu đãi mới nhất】",
+                                          u"【Thông báo nạp/rút tiền】", u"【Bản tin buổi sáng】",
+                                          u"【Nhắc nhở cập nhật giá】", u"【Thông báo dịch vụ】", u"【Tin phòng trực tiếp】"};
+    const bool zh = langCode == u"zh", tw = langCode == u"tw", vi = langCode == u"vi";
+    if (code >= 1 && code <= 9) return zh ? kZh[code - 1] : tw ? kTw[code - 1] : vi ? kVi[code - 1] : kEn[code - 1];
+    if (code == 99) return (zh || tw) ? u"【我的消息】" : vi ? u"【Tin nhắn của tôi】" : u"【My Message】";
+    return (zh || tw) ? u"目前沒有公告或消息" : vi ? u"Không có dữ liệu" : u"No Data Available";
+}
+
+CString CategoryLangCode(int langType) {
+    switch (langType) {
+    case 0: return u"zh";
+    case 1: return u"tw";
+    case 3: return u"vi";
+    default: return u"en";
+    }
 }
 
 CString EllipsizeLabel(const CString& text) { return text.GetLength() > 33 ? text.Left(33) + u"..." : text; }

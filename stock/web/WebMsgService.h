@@ -122,8 +122,10 @@ bool SaveSkipOldMsg(const CString& account, int skip);
 
 // ---- Page text ----
 CString HtmlEscape(const CString& text);
-// Category label of a code in the table of a language code ("zh", "tw", anything else English).
+// Category label of a code in the table of a language code ("zh", "tw", "vi", anything else English).
 CString GetCategoryName(int code, const CString& langCode);
+// The category labels' language code of an interface language (CTextRes's language type).
+CString CategoryLangCode(int langType);
 // Longer than 33 characters: the first 33 and "...".
 CString EllipsizeLabel(const CString& text);
 // Category of the subcolumn and the title, shortened (not escaped).

@@ -126,6 +126,8 @@ BOOL CWebPageDlg1::OnInitDialog() {
     return TRUE;
 }
 
+CString CWebPageDlg1::GetLangCode() const { return webmsg::CategoryLangCode(CTextRes::GetInstance()->GetLangType()); }
+
 void CWebPageDlg1::LoadReadMarks() {
     // Read once per program run: afterwards the held text only grows.
     if (!m_strReadMarks.empty()) return;
@@ -220,7 +222,7 @@ bool CWebPageDlg1::MarkItemRead(int line) {
     item->isNew = 0;
     CString id;
     id.Format(u"ButtonList%d", line);
-    SetElementHtml(id, webmsg::ReadLineHtml(*item, m_strLang));
+    SetElementHtml(id, webmsg::ReadLineHtml(*item, GetLangCode()));
     return true;
 }
 
@@ -290,18 +292,18 @@ CString RefusedLine(bool refused) {
 
 void CWebPageDlg1::BuildPrivateList() {
     SetElementHtml(u"content-i3",
-                   webmsg::BuildListHtml(m_list1, nullptr, m_strLang, GetAppDir(), LocalNowText()) + RefusedLine(m_bListRefused));
+                   webmsg::BuildListHtml(m_list1, nullptr, GetLangCode(), GetAppDir(), LocalNowText()) + RefusedLine(m_bListRefused));
 }
 
 int CWebPageDlg1::BuildFullList() {
     SetElementHtml(u"content-i3",
-                   webmsg::BuildListHtml(m_list1, &m_list2, m_strLang, GetAppDir(), LocalNowText()) + RefusedLine(m_bListRefused));
+                   webmsg::BuildListHtml(m_list1, &m_list2, GetLangCode(), GetAppDir(), LocalNowText()) + RefusedLine(m_bListRefused));
     return static_cast<int>(m_list1.size() + m_list2.size());
 }
 
 void CWebPageDlg1::ResetList() {
     m_list1.clear();
-    SetElementHtml(u"content-i3", webmsg::PlaceholderListHtml(m_strLang, LocalNowText()));
+    SetElementHtml(u"content-i3", webmsg::PlaceholderListHtml(GetLangCode(), LocalNowText()));
     if (IsWindowVisible()) ShowDetail(nullptr, true);
 }
 

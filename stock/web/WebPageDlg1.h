@@ -61,7 +61,8 @@ public:
     // How long the centre waits for an answer before it says so (tests shorten it).
     static void SetAnswerWaitMs(int ms);
     const std::string& GetReadMarks() const { return m_strReadMarks; }
-    CString GetLangCode() const { return m_strLang; }
+    // The category labels' language: the interface language's.
+    CString GetLangCode() const;
     // The page file the detail pane shows last (empty before).
     CString GetDetailPage() const { return m_strDetailPage; }
     // The requests sent: cookie and address (tests).
@@ -91,7 +92,6 @@ private:
     void PaneRequestFailed(LPARAM cookie);
     int m_nListLang = -1;  // the language the lists were last asked for in
 
-    CString m_strLang = u"en";
     CString m_strSection;
     std::string m_strReadMarks;
     std::unique_ptr<CHttpAsyncRequest> m_request;

@@ -117,8 +117,10 @@
 // delivers its click; FILE gets whether each brought the main window back, and the program leaves
 // through its Exit command.
 // "--tls-pages FILE": once the trade lists show, F3 is pressed on the main window and, once the
-// statement shows, FILE gets its band's colour ("band", "failed" when the window shows why it
-// could not load, "stuck" after two minutes), its address without the query and its title; with
+// statement shows, FILE gets its band's text ("band", "failed" when the window shows why it
+// could not load, "stuck" after two minutes), its address without the query and its title, the
+// band's colour, the page's language, the table's head and whether each picture loaded ("pictures",
+// id:loaded or id:broken); with "--language N" the language is picked from the menu first; with
 // "--foreign-page URL" that address is then opened in the same window ("foreign": the text of its
 // element "foreign", or "failed"); then the first news page opens through its menu command
 // ("news": its heading); the program then leaves through its Exit command (FILE.*.png as shown).
@@ -2950,6 +2952,8 @@ void TlsPagesTick(HWND, UINT, UINT_PTR timer, DWORD) {
     };
     switch (stage) {
     case 0:
+        // The interface language picked from the menu first, as a user does.
+        if (g_language >= 0) frame->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(g_language), 0);
         frame->SetForegroundWindow();
         platform::testinput::TypeKey(frame->m_wndView.GetSafeHwnd(), VK_F1 + 2);
         ++stage;
@@ -2960,6 +2964,15 @@ void TlsPagesTick(HWND, UINT, UINT_PTR timer, DWORD) {
         waited = kTicks;
         if (!settle("band", view, "band", "report", report)) return;
         facts += "title=" + ShownElement(view, "title") + "\n";
+        if (view && !view->ShowsLoadFailure()) {
+            facts += "band.colour=" + PageEval(view, u"getComputedStyle(document.getElementById('band')).backgroundColor") + "\n";
+            facts += "lang=" + PageEval(view, u"document.documentElement.lang") + "\n";
+            facts += "heads=" + PageEval(view, u"document.getElementById('deals').rows[0].textContent") + "\n";
+            // Each picture of the page: loaded, or broken (refused or missing).
+            facts += "pictures=" + PageEval(view, u"Array.from(document.images).map(function(i){return i.id+':'+"
+                                                  u"(i.complete&&i.naturalWidth>0?'loaded':'broken');}).join(' ')") +
+                     "\n";
+        }
         return;
     }
     case 2:

@@ -519,7 +519,8 @@ TEST_F(ProgramAgainstBroker, InformationPagesOpenWithoutEndingTheProgram) {
 }
 
 // The statement F3 opens comes over the broker's TLS port, its certificate issued by the authority
-// the broker wrote to the program's trust file: it shows its band and title. A server whose
+// the broker wrote to the program's trust file: it shows whole (its band with the broker's mark,
+// fetched over the same port) and in the interface language picked from the menu. A server whose
 // certificate comes from another authority is refused in the same window and never gets a
 // request; a news page opened after it still shows.
 TEST_F(ProgramAgainstBroker, TheBrokersHttpsPagesShowAndAnotherAuthorityIsRefused) {
@@ -535,16 +536,21 @@ TEST_F(ProgramAgainstBroker, TheBrokersHttpsPagesShowAndAnotherAuthorityIsRefuse
     std::unique_ptr<ChildProcess> broker = StartBroker();
     const fs::path report = dir_.path() / "tls";
     const std::string foreignUrl = "https://localhost:" + std::to_string(foreign.port()) + "/page";
-    ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--tls-pages", report.string(), "--foreign-page", foreignUrl},
+    ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--tls-pages", report.string(), "--foreign-page", foreignUrl,
+                          "--language", "3" /* Vietnamese */},
                          env_);
     ASSERT_TRUE(program.Started());
     ASSERT_TRUE(program.Wait(400000)) << Logs();
     EXPECT_EQ(program.ExitCode(), 0);
     ASSERT_TRUE(fs::exists(report)) << Logs();
     const auto facts = Facts(report);
-    EXPECT_EQ(facts.at("band"), "rgb(42, 111, 219)") << "the statement's band, as the broker colours it";
+    EXPECT_EQ(facts.at("band.colour"), "rgb(42, 111, 219)") << "the statement's band, as the broker colours it";
     EXPECT_EQ(facts.at("band.url").rfind("https://localhost:", 0), 0u) << facts.at("band.url");
-    EXPECT_EQ(facts.at("title"), "Trade record");
+    EXPECT_EQ(facts.at("pictures"), "logo:loaded") << "every part of the page comes over the trusted port";
+    EXPECT_EQ(facts.at("band"), "Nhà môi giới thử nghiệm KVZ3Lịch sử giao dịch");
+    EXPECT_EQ(facts.at("title"), "Lịch sử giao dịch");
+    EXPECT_EQ(facts.at("lang"), "vi");
+    EXPECT_EQ(facts.at("heads").rfind("Thời gian (GMT", 0), 0u) << facts.at("heads");
     EXPECT_EQ(facts.at("foreign"), "failed") << "a certificate of another authority is refused";
     EXPECT_EQ(foreignRequests.load(), 0);
     EXPECT_EQ(facts.at("news"), "Instant news");

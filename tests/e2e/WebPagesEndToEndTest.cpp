@@ -280,6 +280,14 @@ TEST_F(WebPagesEndToEnd, MessageCentreClosesByButtonAndEscAndFollowsTheLanguage)
     centre->GetWindowText(title);
     EXPECT_EQ(title, LANG_TEXT(12533));
     EXPECT_EQ(U8(title), "Tin nhắn");
+    // The lines asked for again carry their categories in it too.
+    EXPECT_TRUE(platform::PumpUntil(
+        [&] {
+            return Eval(page, u"(document.querySelector('#ButtonList1') || {}).textContent || ''").rfind("【Tin nhắn của tôi】", 0) == 0 &&
+                   Eval(page, u"(document.querySelector('#ButtonList2') || {}).textContent || ''").rfind("【Tin phòng trực tiếp】", 0) == 0;
+        },
+        kWaitMs))
+        << Eval(page, u"document.getElementById('content-i3').textContent");
     CTextRes::GetInstance()->SetLangType(2);
 
     // The close button in the page's corner.
@@ -477,6 +485,8 @@ TEST_F(WebPagesEndToEnd, AnEmptyMessageListGivesTheTimeInTheUsersZone) {
     CWebPageDlg1::SetClock([now] { return now; });
     web->SetMalformed(true);
     ASSERT_TRUE(LogIn());
+    // Under Vietnamese, its words too.
+    CTextRes::GetInstance()->SetLangType(LANG_VIE);
     // The user's zone, kept with the account's settings.
     const int savedZone = CurrentUserTimeZone();
     SetUserTimeZone(8);
@@ -493,6 +503,7 @@ TEST_F(WebPagesEndToEnd, AnEmptyMessageListGivesTheTimeInTheUsersZone) {
     EXPECT_TRUE(platform::PumpUntil(
         [&] { return Eval(page, u"(document.querySelector('#ButtonList1 .time') || {}).textContent || ''") == want; }, kWaitMs))
         << Eval(page, u"document.getElementById('content-i3').innerHTML") << " want " << want;
+    EXPECT_EQ(Eval(page, u"(document.querySelector('#ButtonList1') || {}).firstChild.textContent"), "Không có dữ liệu");
     web->SetMalformed(false);
     CWebPageDlg1::SetClock(nullptr);
     SetUserTimeZone(savedZone);
@@ -549,6 +560,7 @@ TEST_F(WebPagesEndToEnd, ReportPageShowsTheAccountStatementFromTheBook) {
     web->SetStatementSource(sim::BookStatement(*gateway));
     CGoldTraderDlg* trader = LogIn();
     ASSERT_TRUE(trader);
+    CTextRes::GetInstance()->SetLangType(LANG_ENG);
     KVZ3_DATA_DEAL deal;
     deal.id = gateway->Book().NextDealId();
     deal.PositionID = 424242;
@@ -656,6 +668,38 @@ TEST_F(WebPagesEndToEnd, ReportPageShowsTheAccountStatementFromTheBook) {
     ASSERT_TRUE(platform::PumpUntil([&] { return Eval(view, u"document.getElementById('none') ? 'y' : ''") == "y"; }, kWaitMs))
         << U8(view->GetUrl());
     EXPECT_EQ(Eval(view, u"document.getElementById('from').value"), "2020-01-01");
+
+    // Opened in another interface language, the page speaks it, and its range form keeps it.
+    const struct {
+        int lang;
+        const char* title;
+        const char* closed;  // the closing deal's side
+        const char* none;
+    } langs[] = {
+        {LANG_VIE, "Lịch sử giao dịch", "Bán (đóng)", "Không có giao dịch trong khoảng thời gian này."},
+        {LANG_CHS, "交易记录", "卖出（平仓）", "此期间没有成交。"},
+        {LANG_CHT, "交易記錄", "賣出（平倉）", "此期間沒有成交。"},
+        {LANG_ENG, "Trade record", "Sell (close)", "No deals in this period."},
+    };
+    const std::u16string sideOfDeal =
+        u"(function(){var r=document.getElementById('deals').rows;for(var i=1;i<r.length;++i)"
+        u"if(r[i].cells[2].textContent=='424242')return r[i].cells[4].textContent;return '';})()";
+    for (const auto& c : langs) {
+        SCOPED_TRACE(c.title);
+        CTextRes::GetInstance()->SetLangType(c.lang);
+        host->OpenReportPage(0);
+        ASSERT_TRUE(platform::PumpUntil(
+            [&] { return Eval(view, u"document.title") == c.title && Eval(view, u"document.getElementById('deals') ? 'y' : ''") == "y"; },
+            kWaitMs))
+            << Eval(view, u"document.title");
+        EXPECT_EQ(Eval(view, u"document.getElementById('band').textContent").find(c.title) != std::string::npos, true);
+        EXPECT_EQ(Eval(view, sideOfDeal.c_str()), c.closed);
+        Eval(view, u"document.getElementById('from').value = '2020-01-01'; document.getElementById('to').value = '2020-01-31';"
+                   u"document.getElementById('show').click(); 1");
+        ASSERT_TRUE(platform::PumpUntil([&] { return Eval(view, u"document.getElementById('none') ? 'y' : ''") == "y"; }, kWaitMs));
+        EXPECT_EQ(Eval(view, u"document.getElementById('none').textContent"), c.none);
+        EXPECT_EQ(Eval(view, u"document.title"), c.title);
+    }
     // The wait page names the wait with its spaces (the address carries them as "+").
     const int lang = CTextRes::GetInstance()->GetLangType();
     CTextRes::GetInstance()->SetLangType(2);

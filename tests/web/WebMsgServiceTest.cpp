@@ -163,6 +163,12 @@ TEST(WebMsgPage, CategoryLabelsByLanguageCode) {
     EXPECT_EQ(WebMsgServiceU8(webmsg::GetCategoryName(99, u"zh")), "【我的消息】");
     EXPECT_EQ(WebMsgServiceU8(webmsg::GetCategoryName(0, u"en")), "No Data Available");
     EXPECT_EQ(WebMsgServiceU8(webmsg::GetCategoryName(42, u"zh")), "目前沒有公告或消息");
+    EXPECT_EQ(WebMsgServiceU8(webmsg::GetCategoryName(9, u"vi")), "【Tin phòng trực tiếp】");
+    EXPECT_EQ(WebMsgServiceU8(webmsg::GetCategoryName(99, u"vi")), "【Tin nhắn của tôi】");
+    EXPECT_EQ(WebMsgServiceU8(webmsg::GetCategoryName(0, u"vi")), "Không có dữ liệu");
+    // The interface languages' codes: simplified, traditional, English, Vietnamese.
+    const char* codes[] = {"zh", "tw", "en", "vi"};
+    for (int lang = 0; lang < 4; ++lang) EXPECT_EQ(WebMsgServiceU8(webmsg::CategoryLangCode(lang)), codes[lang]) << lang;
 }
 
 TEST(WebMsgPage, LongLabelsAreCut) {
