@@ -1,12 +1,15 @@
 // The main view's messages and commands: pane requests, the page and chart commands of the main
 // menu, product linking, printing and pictures of the page.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "platform/PaintDc.h"
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "FrameSkin.h"
 #include "GoldTrade.h"
@@ -56,6 +59,140 @@ CString MainViewCommandsText(UINT id) { return CTextRes::GetInstance()->LoadStri
 
 HWND FrameHwnd(const CWnd* view) { return view->GetParent() ? view->GetParent()->GetSafeHwnd() : nullptr; }
 
+constexpr std::uint32_t kBoxGrey = 0xD8;
+
+std::uint32_t Grey(std::uint32_t v) { return v << 16 | v << 8 | v; }
+
+int ColourDistance(std::uint32_t a, std::uint32_t b) {
+    const int dr = std::abs(static_cast<int>((a >> 16) & 0xFF) - static_cast<int>((b >> 16) & 0xFF));
+    const int dg = std::abs(static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF));
+    const int db = std::abs(static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF));
+    return std::max({dr, dg, db});
+}
+
+// Pixels of `mask` where a k x k square of the mask fits around them (erode), or where one of
+// the square reaches the mask (dilate), through a table of running sums.
+std::vector<std::uint8_t> SquareFilter(const std::vector<std::uint8_t>& mask, int w, int h, int k, bool erode) {
+    std::vector<int> sum(static_cast<std::size_t>(w + 1) * static_cast<std::size_t>(h + 1), 0);
+    const auto at = [&](int x, int y) -> int& { return sum[static_cast<std::size_t>(y) * static_cast<std::size_t>(w + 1) + static_cast<std::size_t>(x)]; };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            at(x + 1, y + 1) = mask[static_cast<std::size_t>(y) * w + x] + at(x, y + 1) + at(x + 1, y) - at(x, y);
+    std::vector<std::uint8_t> out(mask.size(), 0);
+    const int r = k / 2;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int x0 = std::max(0, x - r), y0 = std::max(0, y - r), x1 = std::min(w, x + r + 1), y1 = std::min(h, y + r + 1);
+            const int n = at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0);
+            out[static_cast<std::size_t>(y) * w + x] = erode ? n == (x1 - x0) * (y1 - y0) : n > 0;
+        }
+    return out;
+}
+
+// Finds the filled boxes among the inked areas of the grey picture and prints those holding a text
+// readable: the box light, its text dark. A box is a solid area (a 5 x 5 square fits in it
+// everywhere, so a thin stroke or a glyph is none) of one colour, or of one that changes smoothly;
+// its text is what differs from that colour and lies wholly inside the box, away from its edges (a
+// line that crosses a candle's body enters from outside and is no text). A solid area without such
+// a text (a candle's body, a volume bar) prints as before.
+// `ink`: the pixels whose own colour prints dark (a scheme's text colour that prints black on a
+// dark panel is no box).
+void ReadableBoxes(const platform::WindowImage& shown, const std::vector<std::uint8_t>& ink, std::vector<std::uint32_t>& grey) {
+    const int w = shown.width, h = shown.height;
+    const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    const std::vector<std::uint8_t> solid = SquareFilter(SquareFilter(ink, w, h, 5, true), w, h, 5, false);
+    std::vector<int> label(n, 0);
+    std::vector<std::size_t> stack, members;
+    std::vector<std::int8_t> inBox;  // per pixel of a box's rectangle: 1 its ground, 0 other
+    std::vector<std::uint8_t> seen;
+    int next = 0;
+    for (std::size_t start = 0; start < n; ++start) {
+        if (!solid[start] || !ink[start] || label[start]) continue;
+        // One solid area of one colour (or a smooth gradient), four-connected: a text on it, or
+        // a text beside it touching it, is not part of it.
+        ++next;
+        members.clear();
+        stack.assign(1, start);
+        label[start] = next;
+        int left = w, top = h, right = -1, bottom = -1;
+        while (!stack.empty()) {
+            const std::size_t i = stack.back();
+            stack.pop_back();
+            members.push_back(i);
+            const int x = static_cast<int>(i % static_cast<std::size_t>(w)), y = static_cast<int>(i / static_cast<std::size_t>(w));
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+            const auto push = [&](int nx, int ny) {
+                if (nx < 0 || ny < 0 || nx >= w || ny >= h) return;
+                const std::size_t j = static_cast<std::size_t>(ny) * w + nx;
+                if (solid[j] && !label[j] && ColourDistance(shown.pixels[i], shown.pixels[j]) <= 24) {
+                    label[j] = next;
+                    stack.push_back(j);
+                }
+            };
+            push(x - 1, y), push(x + 1, y), push(x, y - 1), push(x, y + 1);
+        }
+        const int bw = right - left + 1, bh = bottom - top + 1;
+        if (bw < 8 || bh < 8) continue;
+        // Each row's ground: the commonest colour of the area's pixels in it.
+        std::vector<std::uint32_t> rowGround(static_cast<std::size_t>(bh), 0);
+        {
+            std::vector<std::vector<std::uint32_t>> rows(static_cast<std::size_t>(bh));
+            for (std::size_t i : members) rows[i / static_cast<std::size_t>(w) - static_cast<std::size_t>(top)].push_back(shown.pixels[i]);
+            for (int r = 0; r < bh; ++r) {
+                auto& v = rows[static_cast<std::size_t>(r)];
+                if (v.empty()) continue;
+                std::sort(v.begin(), v.end());
+                std::size_t best = 0, run = 0;
+                for (std::size_t k = 0; k < v.size(); ++k) {
+                    run = k > 0 && v[k] == v[k - 1] ? run + 1 : 1;
+                    if (run > best) best = run, rowGround[static_cast<std::size_t>(r)] = v[k];
+                }
+            }
+        }
+        const auto local = [&](int x, int y) { return static_cast<std::size_t>(y - top) * static_cast<std::size_t>(bw) + static_cast<std::size_t>(x - left); };
+        inBox.assign(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh), 0);
+        for (std::size_t i : members) {
+            const int x = static_cast<int>(i % static_cast<std::size_t>(w)), y = static_cast<int>(i / static_cast<std::size_t>(w));
+            if (ColourDistance(shown.pixels[i], rowGround[static_cast<std::size_t>(y - top)]) <= 24) inBox[local(x, y)] = 1;
+        }
+        // The text: the parts other than the ground (eight-connected) that touch no edge of the box.
+        seen.assign(inBox.size(), 0);
+        std::vector<std::size_t> text;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x) {
+                if (inBox[local(x, y)] || seen[local(x, y)]) continue;
+                std::vector<std::pair<int, int>> part{{x, y}};
+                seen[local(x, y)] = 1;
+                bool edge = false;
+                for (std::size_t k = 0; k < part.size(); ++k) {
+                    const auto [px, py] = part[k];
+                    edge = edge || px == left || px == right || py == top || py == bottom;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const int qx = px + dx, qy = py + dy;
+                            if (qx < left || qx > right || qy < top || qy > bottom) continue;
+                            const std::size_t q = local(qx, qy);
+                            if (inBox[q] || seen[q]) continue;
+                            seen[q] = 1;
+                            part.emplace_back(qx, qy);
+                        }
+                }
+                if (edge) continue;
+                for (const auto& [px, py] : part) text.push_back(static_cast<std::size_t>(py) * w + px);
+            }
+        if (text.size() < 10) continue;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x)
+                if (inBox[local(x, y)]) grey[static_cast<std::size_t>(y) * w + x] = Grey(kBoxGrey);
+        // A text stroke far from the box's colour prints black, its smoothed edges in between.
+        for (std::size_t i : text) {
+            const int y = static_cast<int>(i / static_cast<std::size_t>(w));
+            const int d = std::clamp(ColourDistance(shown.pixels[i], rowGround[static_cast<std::size_t>(y - top)]), 24, 120);
+            grey[i] = Grey(static_cast<std::uint32_t>(kBoxGrey * (120 - d) / (120 - 24)));
+        }
+    }
+}
+
 // A grey picture of the page for the printer, dark ink on white paper from either skin: the
 // scheme's text colours become black, and every other pixel a grey that follows its distance from
 // the skin's ground smoothly: on the black skin by its brightest channel (a light or coloured text
@@ -64,22 +201,29 @@ HWND FrameHwnd(const CWnd* view) { return view->GetParent() ? view->GetParent()-
 // ramp keeps each glyph's smoothed edges lighter than its strokes, so every text prints whole (a
 // cut-off between grounds and inks, or a ground colour of the scheme whitened wherever it stood,
 // left letters without their strokes).
+// A filled box with a text inside (a bid or ask box, an axis price tag, a position's label, a
+// selected row) would print as one block: a white or black text on a coloured box is ink as much
+// as the box. Such a box prints as a light grey with its text dark (ReadableBoxes).
 void GreyForPrinting(platform::WindowImage& image, bool whiteSkin) {
     const COLORREF* scheme = CConfig::GetInstance()->m_aColours;
     auto asRef = [](std::uint32_t p) -> COLORREF { return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16); };
     constexpr int kGround = 0x40, kInk = 0xA0;  // brightest channel on the black skin
     constexpr int kWhiteInk = 0x60, kWhiteGround = 0xC0;  // darkest channel on the white skin
-    for (std::uint32_t& p : image.pixels) {
+    std::vector<std::uint32_t> grey(image.pixels.size());
+    std::vector<std::uint8_t> ink(image.pixels.size());
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+        const std::uint32_t p = image.pixels[i];
         const COLORREF c = asRef(p);
         const int r = static_cast<int>((p >> 16) & 0xFF), g = static_cast<int>((p >> 8) & 0xFF), b = static_cast<int>(p & 0xFF);
         const int darkest = std::min({r, g, b}), lightest = std::max({r, g, b});
-        int grey = 0;
-        if (c == scheme[6] || c == scheme[7] || c == scheme[29] || c == scheme[36]) grey = 0;
-        else if (!whiteSkin) grey = 255 * (kInk - std::clamp(lightest, kGround, kInk)) / (kInk - kGround);
-        else grey = 255 * (std::clamp(darkest, kWhiteInk, kWhiteGround) - kWhiteInk) / (kWhiteGround - kWhiteInk);
-        const auto v = static_cast<std::uint32_t>(grey);
-        p = v << 16 | v << 8 | v;
+        const int v = !whiteSkin ? 255 * (kInk - std::clamp(lightest, kGround, kInk)) / (kInk - kGround)
+                                 : 255 * (std::clamp(darkest, kWhiteInk, kWhiteGround) - kWhiteInk) / (kWhiteGround - kWhiteInk);
+        ink[i] = v < 128;
+        const bool text = c == scheme[6] || c == scheme[7] || c == scheme[29] || c == scheme[36];
+        grey[i] = Grey(static_cast<std::uint32_t>(text ? 0 : v));
     }
+    if (!image.Empty()) ReadableBoxes(image, ink, grey);
+    image.pixels = std::move(grey);
 }
 
 // Where the picture goes on a page of `page` device pixels: its size on paper (the screen's

@@ -34,6 +34,8 @@
 #include "dlg/DlgMessage.h"
 #include "dlg/DlgSysSetting.h"
 #include "chart/DrawLineMgr.h"
+#include "chart/KlineTradeLineMgr.h"
+#include "chart/TradeWndEx.h"
 #include "formula/CFormularContent.h"
 #include "formula/FormulaHost.h"
 #include "Gold/GoldTrader/InterfaceSymbol.h"
@@ -1028,10 +1030,21 @@ TEST_F(ChartLinksTest, PrintedChartTextsAreWholeAndTheCrosshairIsNotPrinted) {
             if (p == ground) return false;
             return skin ? std::min({r, g, b}) <= 0x60 : std::max({r, g, b}) >= 0xC0;
         };
+        // The price boxes on the axis are no strokes: a box prints with its text apart from it
+        // (PrintedBoxesKeepTheirTextsReadable).
+        std::vector<CRect> boxes;
+        if (CDC* dc = screen.GetWndDC(2, &kline)) {
+            for (const RECT& r : kline.QuoteLabelRects(dc)) boxes.emplace_back(CRect(r) + chartRc.TopLeft());
+            screen.ReleaseWndDC(2, dc);
+        }
+        ASSERT_FALSE(boxes.empty()) << where << ": the last price's box on the axis";
+        const auto inBox = [&](int x, int y) {
+            return std::any_of(boxes.begin(), boxes.end(), [&](const CRect& b) { return b.PtInRect(CPoint(x, y)); });
+        };
         int cores = 0, pale = 0;
         for (int y = chartRc.top; y < chartRc.bottom; ++y)
             for (int x = chartRc.left; x < chartRc.right; ++x) {
-                if (!core(shown.pixels[static_cast<std::size_t>(y) * shown.width + x])) continue;
+                if (!core(shown.pixels[static_cast<std::size_t>(y) * shown.width + x]) || inBox(x, y)) continue;
                 ++cores;
                 // The darkest printed pixel where the screen pixel lands (scaling blurs by one).
                 const int px = static_cast<int>(x * f), py = static_cast<int>(y * f);
@@ -1071,6 +1084,105 @@ TEST_F(ChartLinksTest, PrintedChartTextsAreWholeAndTheCrosshairIsNotPrinted) {
         screen.SendMessage(WM_MOUSELEAVE, 0, 0);
         platform::PumpPending();
     }
+    platform::SetPrintPreviewHook(nullptr);
+    platform::SetDefaultPrinterOverride(std::nullopt);
+    frame_->SendMessage(WM_COMMAND, ID_SKIN_FIRST, 0);
+    platform::PumpPending();
+}
+
+// Print: a filled box with a text in it prints with its text apart from the box in both skins,
+// never as one block of ink (a white or a black text on a coloured box is ink as much as the box):
+// the trade strip's sell and buy prices, the chart's price boxes on the axis, a position's label on
+// its line and the line's price box.
+TEST_F(ChartLinksTest, PrintedBoxesKeepTheirTextsReadable) {
+    CDataBase::SetPostHook(nullptr);
+    SaveGoldDayBars();
+    frame_->MoveWindow(0, 0, 1600, 1000);
+    CKLineWnd& kline = chart_->GetKLineWnd();
+    kline.SetPeriod(5, TRUE);
+    chart_->LoadProduct(gold, static_cast<int>(kMetals), CT_KLINE, 0);
+    tick_->GetTradeStrip().SetProduct(gold);
+    const TradeProductEntry* product = CTradeData::GetInstance()->FindProductById(gold);
+    ASSERT_TRUE(product);
+    auto* position = new KVZ3_CHICANG_INDENT;
+    position->Key = u"300002";
+    std::strncpy(position->Code, U8(product->tradeCode).c_str(), sizeof position->Code - 1);
+    position->Volume = 1;
+    position->OpenPrice = 2312.5;
+    position->Direction = 1;
+    position->OpenTime = kTime;
+    position->Product = CTradeData::GetInstance()->FindProduct("101");
+    CTradeData::GetInstance()->AddPositionRow(position);
+    CKlineTradeLineMgr& lines = chart_->GetTradeLines();
+    lines.SetShowMode(1);
+    lines.Reload(gold);
+    platform::PumpPending();
+    ASSERT_TRUE(kline.HasBars());
+    platform::SetDefaultPrinterOverride(true);
+    const auto luma = [](std::uint32_t p) { return (((p >> 16) & 0xFF) * 299 + ((p >> 8) & 0xFF) * 587 + (p & 0xFF) * 114) / 1000; };
+    for (int skin : {0, 1}) {
+        const std::string where = skin ? "white skin" : "black skin";
+        frame_->SendMessage(WM_COMMAND, ID_SKIN_FIRST + static_cast<UINT>(skin), 0);
+        platform::PumpPending();
+        ASSERT_FALSE(lines.GetLines().empty()) << where << ": the position's line";
+        // The boxes, in the view's coordinates.
+        std::vector<std::pair<std::string, CRect>> boxes;
+        const auto inView = [&](CVirtualScreen& screen, CRect r) {
+            screen.ClientToScreen(&r);
+            view().ScreenToClient(&r);
+            return r;
+        };
+        CTradeWndEx& strip = tick_->GetTradeStrip();
+        boxes.emplace_back("the strip's sell price", inView(tick_->GetScreen(), tick_->GetScreen().GetWndRect(&strip.SellButton())));
+        boxes.emplace_back("the strip's buy price", inView(tick_->GetScreen(), tick_->GetScreen().GetWndRect(&strip.BuyButton())));
+        CVirtualScreen& screen = chart_->GetScreen();
+        const CRect chartRc = inView(screen, screen.GetWndRect(&kline));
+        if (CDC* dc = screen.GetWndDC(2, &kline)) {
+            for (const RECT& r : kline.QuoteLabelRects(dc)) boxes.emplace_back("a price box on the axis", CRect(r) + chartRc.TopLeft());
+            for (const RECT& r : lines.PriceTagRects(dc)) boxes.emplace_back("the position's price box", CRect(r) + chartRc.TopLeft());
+            screen.ReleaseWndDC(2, dc);
+        }
+        boxes.emplace_back("the position's label", CRect(lines.GetLines().front().label) + chartRc.TopLeft());
+        platform::WindowImage shown, printed;
+        ASSERT_TRUE(platform::RenderWindow(view().GetSafeHwnd(), shown));
+        double f = 0;
+        PrintPreviewOnce([&](CDC* dc, CSize page) {
+            CRect viewRc;
+            view().GetClientRect(&viewRc);
+            f = std::min(static_cast<double>(page.cx) / viewRc.Width(), static_cast<double>(page.cy) / viewRc.Height());
+            printed = PageImage(dc, page);
+        });
+        ASSERT_FALSE(printed.Empty()) << where;
+        CMainView::SaveBitmapFile(printed, CString(Artefact(skin ? "printed_boxes_white" : "printed_boxes_black").c_str()) + u".bmp", 24);
+        for (const auto& [name, box] : boxes) {
+            SCOPED_TRACE(where + ", " + name);
+            ASSERT_GT(box.Width(), 8);
+            ASSERT_GT(box.Height(), 8);
+            // On screen the box holds a text: pixels far from the box's own colour.
+            const std::uint32_t ground = shown.pixels[static_cast<std::size_t>(box.top + 1) * shown.width + box.left + 1];
+            int texts = 0;
+            for (int y = box.top; y < box.bottom; ++y)
+                for (int x = box.left; x < box.right; ++x) {
+                    const std::uint32_t p = shown.pixels[static_cast<std::size_t>(y) * shown.width + x];
+                    texts += std::abs(static_cast<int>(luma(p)) - static_cast<int>(luma(ground))) > 80;
+                }
+            ASSERT_GT(texts, 10) << "no text in the box on screen";
+            // On paper, within the box's edges: light and dark apart, whichever is the text (a
+            // coloured box with a white text on the white skin prints dark with its text white).
+            const CRect paper(static_cast<int>((box.left + 1) * f) + 1, static_cast<int>((box.top + 1) * f) + 1,
+                              static_cast<int>((box.right - 1) * f) - 1, static_cast<int>((box.bottom - 1) * f) - 1);
+            int light = 0, dark = 0, all = 0;
+            for (int y = paper.top; y < paper.bottom; ++y)
+                for (int x = paper.left; x < paper.right; ++x, ++all) {
+                    const int v = static_cast<int>(luma(printed.pixels[static_cast<std::size_t>(y) * printed.width + x]));
+                    light += v >= 170;
+                    dark += v < 100;
+                }
+            EXPECT_GT(light * 12, all) << "printed as a block of ink: " << light << " light pixels of " << all;
+            EXPECT_GT(dark * 12, all) << "printed blank: " << dark << " dark pixels of " << all;
+        }
+    }
+    CTradeData::GetInstance()->ClearPositionRows();
     platform::SetPrintPreviewHook(nullptr);
     platform::SetDefaultPrinterOverride(std::nullopt);
     frame_->SendMessage(WM_COMMAND, ID_SKIN_FIRST, 0);
