@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -63,43 +65,103 @@ bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
 
 std::string PathOf(LPCWSTR file) { return platform::Utf16ToUtf8(platform::NativePath(CString(file)).str()); }
 
-// A settings file that is there but cannot be read (a folder of its name, no permission) reads as
-// missing: the defaults are used, and the user is told once with its path.
-std::optional<IniFile> Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::error_code ec;
-        if (std::filesystem::exists(path, ec)) platform::ReportUnusable(CString(platform::Utf8ToUtf16(path)));
-        return std::nullopt;
+// A line longer than this is no line the program wrote (its longest are a few kilobytes): the
+// file is damaged, and the line is neither read nor kept.
+constexpr std::size_t kMaxLineBytes = 1024 * 1024;
+
+// A line of text as the program writes it: no control characters but blanks, no NUL, and (read
+// as UTF-8) well-formed. Random bytes fail this on nearly every line.
+bool SoundChar(char32_t c) {
+    if (c < 0x20) return c == u'\t' || c == u'\r' || c == u'\v' || c == u'\f';
+    return c != 0x7F && !(c >= 0xD800 && c <= 0xDFFF) && c != 0xFFFE && c != 0xFFFF && c <= 0x10FFFF;
+}
+
+bool SoundUtf8Line(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b0 = static_cast<unsigned char>(s[i]);
+        std::size_t len;
+        char32_t cp, min;
+        if (b0 < 0x80) {
+            len = 1, cp = b0, min = 0;
+        } else if ((b0 & 0xE0) == 0xC0) {
+            len = 2, cp = b0 & 0x1F, min = 0x80;
+        } else if ((b0 & 0xF0) == 0xE0) {
+            len = 3, cp = b0 & 0x0F, min = 0x800;
+        } else if ((b0 & 0xF8) == 0xF0) {
+            len = 4, cp = b0 & 0x07, min = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + len > s.size()) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            if ((b & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        if (cp < min || !SoundChar(cp)) return false;
+        i += len;
     }
-    std::string bytes;
-    try {
-        // Reading a folder throws from the stream buffer.
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::exception&) {
-        platform::ReportUnusable(CString(platform::Utf8ToUtf16(path)));
-        return std::nullopt;
+    return true;
+}
+
+bool SoundUtf16Line(std::u16string_view s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            ++i;
+            continue;
+        }
+        if (!SoundChar(c)) return false;
     }
+    return true;
+}
+
+// Parses the lines of a file; `damaged` is set when a line was over-long or not text (the sound
+// lines are still read, so the user keeps every value that can be).
+IniFile Parse(const std::string& bytes, bool* damaged) {
     IniFile ini;
-    std::u16string text;
+    std::vector<std::u16string> lines;
+    const auto take = [&](std::u16string raw) {
+        if (!raw.empty() && raw.back() == u'\r') raw.pop_back();
+        lines.push_back(std::move(raw));
+    };
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
         ini.enc = Encoding::Utf16Le;
+        std::u16string text;
+        text.reserve(bytes.size() / 2);
         for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
             text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-    } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        ini.enc = Encoding::Utf8Bom;
-        text = platform::Utf8ToUtf16(std::string_view(bytes).substr(3));
+        for (std::size_t pos = 0; pos < text.size();) {
+            std::size_t end = text.find(u'\n', pos);
+            if (end == std::u16string::npos) end = text.size();
+            const std::u16string_view line = std::u16string_view(text).substr(pos, end - pos);
+            pos = end + 1;
+            if (line.size() * 2 > kMaxLineBytes || !SoundUtf16Line(line)) {
+                *damaged = true;
+                continue;
+            }
+            take(std::u16string(line));
+        }
     } else {
-        text = platform::Utf8ToUtf16(bytes);
+        std::size_t pos = 0;
+        if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+            ini.enc = Encoding::Utf8Bom;
+            pos = 3;
+        }
+        while (pos < bytes.size()) {
+            std::size_t end = bytes.find('\n', pos);
+            if (end == std::string::npos) end = bytes.size();
+            const std::string_view line = std::string_view(bytes).substr(pos, end - pos);
+            pos = end + 1;
+            if (line.size() > kMaxLineBytes || !SoundUtf8Line(line)) {
+                *damaged = true;
+                continue;
+            }
+            take(platform::Utf8ToUtf16(line));
+        }
     }
     ini.sections.push_back(Section{});
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find(u'\n', pos);
-        if (end == std::u16string::npos) end = text.size();
-        std::u16string raw = text.substr(pos, end - pos);
-        if (!raw.empty() && raw.back() == u'\r') raw.pop_back();
-        pos = end + 1;
+    for (std::u16string& raw : lines) {
         const std::u16string t = Trim(raw);
         if (!t.empty() && t.front() == u'[') {
             const auto close = t.find(u']');
@@ -110,16 +172,92 @@ std::optional<IniFile> Load(const std::string& path) {
             continue;
         }
         ProfileLine line;
-        line.raw = raw;
         const auto eq = t.find(u'=');
         if (!t.empty() && t.front() != u';' && eq != std::u16string::npos) {
             line.isKey = true;
             line.key = Trim(std::u16string_view(t).substr(0, eq));
             line.value = Trim(std::u16string_view(t).substr(eq + 1));
         }
+        line.raw = std::move(raw);
         ini.sections.back().lines.push_back(std::move(line));
     }
     return ini;
+}
+
+bool Save(const std::string& path, const IniFile& ini);
+
+// Files read are parsed once and kept while their bytes stay the same: settings are read key by
+// key, many times a second on some screens.
+struct CachedFile {
+    std::string bytes;  // compared at each read; empty for a large file, known by its status
+    struct stat st {};
+    std::shared_ptr<const IniFile> ini;
+};
+std::map<std::string, CachedFile>& Cache() {
+    static auto* cache = new std::map<std::string, CachedFile>();  // read from exit handlers too
+    return *cache;
+}
+// Above this a file is known again by its status alone rather than read at every call.
+constexpr std::size_t kCompareBytesUpTo = 256 * 1024;
+constexpr std::size_t kCachedFiles = 64;
+
+bool SameStatus(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// A settings file that is there but cannot be read (a folder of its name, no permission) reads as
+// missing: the defaults are used, and the user is told once with its path. A damaged one (random
+// bytes, an over-long line) is kept aside under a dated name and told once; its sound lines are
+// read and written back in its place, so the next start finds a sound file.
+std::shared_ptr<const IniFile> LoadShared(const std::string& path) {
+    auto& cache = Cache();
+    struct stat st {};
+    const bool statted = ::stat(path.c_str(), &st) == 0;
+    const auto hit = cache.find(path);
+    if (hit != cache.end() && statted && hit->second.bytes.empty() && static_cast<std::size_t>(st.st_size) > kCompareBytesUpTo &&
+        SameStatus(hit->second.st, st))
+        return hit->second.ini;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (hit != cache.end()) cache.erase(hit);
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec)) platform::ReportUnusable(CString(platform::Utf8ToUtf16(path)));
+        return nullptr;
+    }
+    std::string bytes;
+    try {
+        // Reading a folder throws from the stream buffer.
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        if (hit != cache.end()) cache.erase(hit);
+        platform::ReportUnusable(CString(platform::Utf8ToUtf16(path)));
+        return nullptr;
+    }
+    if (hit != cache.end() && !hit->second.bytes.empty() && hit->second.bytes == bytes) return hit->second.ini;
+    bool damaged = false;
+    auto ini = std::make_shared<IniFile>(Parse(bytes, &damaged));
+    if (damaged) {
+        platform::DamagedNote note;
+        note.path = CString(platform::Utf8ToUtf16(path));
+        note.kept = platform::KeepDamagedFile(note.path, false);
+        platform::ReportDamaged(note);
+        // Without a copy the file stays as it is: nothing of it may be lost. The file written
+        // differs from the bytes kept below, so the next read takes it afresh.
+        if (!note.kept.IsEmpty()) Save(path, *ini);
+    }
+    if (cache.size() >= kCachedFiles) cache.clear();
+    CachedFile& entry = cache[path];
+    entry.bytes = bytes.size() <= kCompareBytesUpTo ? std::move(bytes) : std::string();
+    entry.st = st;
+    entry.ini = ini;
+    return ini;
+}
+
+std::optional<IniFile> Load(const std::string& path) {
+    const auto ini = LoadShared(path);
+    if (!ini) return std::nullopt;
+    return *ini;
 }
 
 bool Save(const std::string& path, const IniFile& ini) {
@@ -164,6 +302,12 @@ bool Save(const std::string& path, const IniFile& ini) {
 
 Section* FindSection(IniFile& ini, std::u16string_view name) {
     for (auto& s : ini.sections)
+        if (s.hasHeader && EqualNoCase(s.name, name)) return &s;
+    return nullptr;
+}
+
+const Section* FindSection(const IniFile& ini, std::u16string_view name) {
+    for (const auto& s : ini.sections)
         if (s.hasHeader && EqualNoCase(s.name, name)) return &s;
     return nullptr;
 }
@@ -223,7 +367,7 @@ DWORD GetPrivateProfileStringW(LPCWSTR app, LPCWSTR key, LPCWSTR def, LPWSTR buf
     // Windows trims trailing blanks from the default.
     std::u16string fallback = def ? std::u16string(def) : std::u16string();
     while (!fallback.empty() && IsBlank(fallback.back())) fallback.pop_back();
-    auto ini = file ? Load(PathOf(file)) : std::nullopt;
+    const auto ini = file ? LoadShared(PathOf(file)) : nullptr;
     if (!app) {
         std::vector<std::u16string> names;
         if (ini)
@@ -231,7 +375,7 @@ DWORD GetPrivateProfileStringW(LPCWSTR app, LPCWSTR key, LPCWSTR def, LPWSTR buf
                 if (s.hasHeader) names.push_back(s.name);
         return CopyList(names, buffer, size);
     }
-    Section* sec = ini ? FindSection(*ini, app) : nullptr;
+    const Section* sec = ini ? FindSection(*ini, app) : nullptr;
     if (!key) {
         std::vector<std::u16string> keys;
         if (sec)
@@ -246,8 +390,8 @@ DWORD GetPrivateProfileStringW(LPCWSTR app, LPCWSTR key, LPCWSTR def, LPWSTR buf
 UINT GetPrivateProfileIntW(LPCWSTR app, LPCWSTR key, INT def, LPCWSTR file) {
     if (!app || !key) return static_cast<UINT>(def);
     std::lock_guard<std::recursive_mutex> lock(g_iniMutex);
-    auto ini = file ? Load(PathOf(file)) : std::nullopt;
-    Section* sec = ini ? FindSection(*ini, app) : nullptr;
+    const auto ini = file ? LoadShared(PathOf(file)) : nullptr;
+    const Section* sec = ini ? FindSection(*ini, app) : nullptr;
     const ProfileLine* line = sec ? FindKey(*sec, key) : nullptr;
     if (!line) return static_cast<UINT>(def);
     const std::u16string v = StripQuotes(line->value);
@@ -321,8 +465,8 @@ BOOL WritePrivateProfileStringW(LPCWSTR app, LPCWSTR key, LPCWSTR value, LPCWSTR
 DWORD GetPrivateProfileSectionW(LPCWSTR app, LPWSTR buffer, DWORD size, LPCWSTR file) {
     std::lock_guard<std::recursive_mutex> lock(g_iniMutex);
     std::vector<std::u16string> pairs;
-    auto ini = file ? Load(PathOf(file)) : std::nullopt;
-    if (Section* sec = (ini && app) ? FindSection(*ini, app) : nullptr)
+    const auto ini = file ? LoadShared(PathOf(file)) : nullptr;
+    if (const Section* sec = (ini && app) ? FindSection(*ini, app) : nullptr)
         for (const auto& l : sec->lines)
             if (l.isKey) pairs.push_back(l.key + u"=" + l.value);
     return CopyList(pairs, buffer, size);
@@ -367,8 +511,8 @@ namespace platform {
 
 CString ProfileString(const CString& file, const CString& app, const CString& key, const CString& def) {
     std::lock_guard<std::recursive_mutex> lock(g_iniMutex);
-    auto ini = Load(PathOf(file));
-    Section* sec = ini ? FindSection(*ini, app.view()) : nullptr;
+    const auto ini = LoadShared(PathOf(file));
+    const Section* sec = ini ? FindSection(*ini, app.view()) : nullptr;
     const ProfileLine* line = sec ? FindKey(*sec, key.view()) : nullptr;
     return line ? CString(StripQuotes(line->value)) : def;
 }

@@ -5,12 +5,16 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "TempDir.h"
 #include "platform/DamagedFiles.h"
 #include "platform/Profile.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 std::string ProfileReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -175,6 +179,89 @@ TEST(Profile, Utf16FilesAreReadAndWrittenBack) {
     ASSERT_GE(after.size(), 2u);
     EXPECT_EQ(after.substr(0, 2), "\xFF\xFE");
     EXPECT_EQ(platform::ProfileString(file, u"S", u"k").str(), u"价格");
+}
+
+std::vector<std::filesystem::path> DamagedCopies(const TempDir& dir, const std::string& name) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename().string().rfind(name + ".damaged-", 0) == 0) out.push_back(e.path());
+    return out;
+}
+
+// A damaged settings file (random bytes, a NUL, text that is no UTF-8, a line longer than any the
+// program writes) is kept aside as it was and told once; its sound lines are read and written
+// back in its place, so the next read (and the next start) finds a sound file and says nothing.
+// Lines the program does not know are no damage.
+TEST(Profile, ADamagedFileIsKeptAsideToldOnceAndItsSoundLinesKept) {
+    std::string random(3072, '\0');
+    unsigned seed = 11;
+    for (char& c : random) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+    const std::string head = "[DefaultMode]\r\nTheme=1\r\nChartMode=4\r\n";
+    const std::string tail = "[Other]\r\nk=v\r\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool damaged;
+        bool soundKept;  // the sound lines around the damage still read
+    };
+    const Case cases[] = {
+        {"random bytes alone", random, true, false},
+        {"random bytes amid sound lines", head + random + "\r\n" + tail, true, true},
+        {"a NUL in a line", head + "x=a\0b\r\n"s + tail, true, true},
+        {"bytes that are no UTF-8", head + "x=\xC3\x28\xFF\r\n" + tail, true, true},
+        {"a 10 MB line", head + "x=" + std::string(10 * 1024 * 1024, 'a') + "\r\n" + tail, true, true},
+        {"unknown lines and keys", head + "a line of its own\r\n; note\r\n[Unknown]\r\nq=1\r\n\t\r\n" + tail, false, true},
+        {"Chinese and Vietnamese values", head + "名=价格\r\nv=Giá mở\r\n" + tail, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        platform::ResetDamagedNotes();
+        const CString file = dir.File("setting.ini");
+        WriteAll(dir.Utf8("setting.ini"), c.bytes);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(platform::ProfileInt(file, u"DefaultMode", u"Theme", 0), c.soundKept ? 1 : 0);
+            EXPECT_EQ(platform::ProfileInt(file, u"DefaultMode", u"ChartMode", 1), c.soundKept ? 4 : 1);
+            EXPECT_EQ(platform::ProfileString(file, u"Other", u"k").str(), c.soundKept ? u"v" : u"");
+            EXPECT_EQ(platform::ProfileString(file, u"DefaultMode", u"x", u"none").str(), u"none");
+        }
+        const std::vector<platform::DamagedNote> notes = platform::TakeDamagedNotes();
+        const auto copies = DamagedCopies(dir, "setting.ini");
+        if (!c.damaged) {
+            EXPECT_TRUE(notes.empty());
+            EXPECT_TRUE(copies.empty());
+            EXPECT_EQ(ProfileReadAll(dir.Utf8("setting.ini")), c.bytes) << "a sound file is left alone";
+            continue;
+        }
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].path, file);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(notes[0].kept, CString(copies[0].string()));
+        EXPECT_EQ(ProfileReadAll(copies[0].string()), c.bytes) << "kept as it was";
+        const std::string now = ProfileReadAll(dir.Utf8("setting.ini"));
+        EXPECT_LT(now.size(), 4096u) << "only the sound lines are written back";
+        if (c.soundKept) EXPECT_EQ(now.substr(0, head.size()), head);
+        // A write keeps the sound lines; neither it nor a later read finds anything to tell.
+        ASSERT_TRUE(WritePrivateProfileStringW(u"DefaultMode", u"Theme", u"0", file));
+        EXPECT_EQ(platform::ProfileInt(file, u"DefaultMode", u"ChartMode", 1), c.soundKept ? 4 : 1);
+        platform::ResetDamagedNotes();  // as a new start of the program
+        EXPECT_EQ(platform::ProfileInt(file, u"DefaultMode", u"Theme", 7), 0);
+        EXPECT_TRUE(platform::TakeDamagedNotes().empty());
+        EXPECT_EQ(DamagedCopies(dir, "setting.ini").size(), 1u);
+    }
+}
+
+// Reads are answered from the file as it is now, however soon it changes and whatever its size
+// stays: another program (or a test) may write it between two reads.
+TEST(Profile, ReadsFollowAFileRewrittenInPlace) {
+    TempDir dir;
+    const CString file = dir.File("r.ini");
+    for (int i = 0; i < 20; ++i) {
+        WriteAll(dir.Utf8("r.ini"), "[A]\r\nx=" + std::to_string(i % 10) + "\r\n");
+        EXPECT_EQ(platform::ProfileInt(file, u"A", u"x", -1), i % 10);
+    }
+    std::filesystem::remove(dir.path() / "r.ini");
+    EXPECT_EQ(platform::ProfileInt(file, u"A", u"x", -1), -1);
 }
 
 }  // namespace
