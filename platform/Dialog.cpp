@@ -102,6 +102,11 @@ INT_PTR CDialog::DoModal() {
     m_continueModal = true;
     CWnd* parent = m_pParentWnd;
     if (!parent) parent = CWnd::GetActiveWindow();
+    // With no window active (a window system that activates nothing, or none at all), a dialog
+    // asked for without an owner belongs to the main window, as the framework's safe owner does:
+    // it stands above it, and comes up with it when the main window is raised.
+    if (!m_pParentWnd && (!parent || !parent->IsWindowVisible()))
+        if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd() && main->IsWindowVisible()) parent = main;
     HWND owner = parent ? TopLevelOf(parent->m_hWnd) : nullptr;
     // A window held by a modal dialog hands the ownership to that dialog, as the framework's
     // safe owner does: a question asked over the main window while the user is in a dialog belongs

@@ -7,6 +7,7 @@
 #include "core/ColorManager.h"
 #include "lang/TextRes.h"
 #include "platform/Headless.h"
+#include "platform/LayeredWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/PaintDc.h"
@@ -18,6 +19,13 @@ constexpr UINT kFirstId = 1;
 constexpr UINT kSecondId = 2;
 constexpr int kDlgMessageWidth = 340;
 constexpr int kDlgMessageHeight = 170;
+// The body's text: 23 pixels in from each side, 55 from the top and 57 from the bottom (the
+// buttons' row), a line to each band of 20 pixels.
+constexpr int kTextSides = 2 * 23;
+constexpr int kTextChrome = 55 + 57;
+constexpr int kLineBand = 20;
+// Widths a long text tries before the box grows taller.
+constexpr int kWiderWidths[] = {kDlgMessageWidth, 420, 520, 640};
 CDlgMessage::ShowHook g_showHook;
 // The skin's colour kinds: 50 the body's ground, 91 its text (and the buttons' text).
 COLORREF DlgMessageKind(int kind) { return CColorManager::GetInstance()->GetColor(kind - 2); }
@@ -84,11 +92,43 @@ INT_PTR CDlgMessage::DoModal() {
     return IBaseSkinDialog::DoModal();
 }
 
+// The box's size for its text: every line shown, the box wider first and then taller, within
+// the screen's work area.
+CSize CDlgMessage::SizeForText() {
+    if (m_strText.IsEmpty()) return CSize(kDlgMessageWidth, kDlgMessageHeight);
+    RECT area{0, 0, 1920, 1080};
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
+    const int maxWidth = std::max<int>(kDlgMessageWidth, area.right - area.left - 40);
+    const int maxHeight = std::max<int>(kDlgMessageHeight, area.bottom - area.top - 40);
+    CClientDC dc(this);
+    CFont* old = dc.SelectObject(&m_textFont);
+    const UINT format = DT_CALCRECT | DT_EDITCONTROL | DT_NOPREFIX | DT_EXTERNALLEADING | DT_WORDBREAK;
+    CRect one(0, 0, 1000, 0);
+    const int lineHeight = std::max(1, dc.DrawText(u"Ag", 2, &one, format));
+    auto linesAt = [&](int width) {
+        CRect r(0, 0, width - kTextSides, 0);
+        return (dc.DrawText(m_strText.GetString(), m_strText.GetLength(), &r, format) + lineHeight - 1) / lineHeight;
+    };
+    CSize size(kDlgMessageWidth, kDlgMessageHeight);
+    for (const int width : kWiderWidths) {
+        if (width > maxWidth && width != kDlgMessageWidth) break;
+        size.cx = width;
+        size.cy = std::max(kDlgMessageHeight, kTextChrome + kLineBand * linesAt(width));
+        // Up to six lines read well at the narrowest width that holds them.
+        if (size.cy <= kTextChrome + kLineBand * 6) break;
+    }
+    dc.SelectObject(old);
+    size.cy = std::min(size.cy, maxHeight);
+    return size;
+}
+
 BOOL CDlgMessage::OnInitDialog() {
     IBaseSkinDialog::OnInitDialog();
     LoadSharedResources();
     SetWindowText(m_strCaption);
-    MoveWindow(0, 0, kDlgMessageWidth, kDlgMessageHeight);
+    const CSize size = SizeForText();
+    const int width = size.cx, height = size.cy;
+    MoveWindow(0, 0, width, height);
     CenterWindow(m_pParent);
     const bool white = CColorManager::GetInstance()->m_nSkin == 1;
     const bool two = SecondResult() != 0;
@@ -97,8 +137,8 @@ BOOL CDlgMessage::OnInitDialog() {
         m_strFirst = LANG_TEXT(18400);
         m_strSecond = LANG_TEXT(18404);
     }
-    const int w = 76, h = 24, top = kDlgMessageHeight - 7 - 12 - h;
-    const int firstLeft = two ? kDlgMessageWidth / 2 - 10 - w : (kDlgMessageWidth - w) / 2;
+    const int w = 76, h = 24, top = height - 7 - 12 - h;
+    const int firstLeft = two ? width / 2 - 10 - w : (width - w) / 2;
     auto setUp = [&](CPngButtonEx& b, const CString& text, UINT id, UINT msg, UINT png, int left) {
         b.Create(text.GetString(), CRect(left, top, left + w, top + h), this, id, msg);
         b.m_image.SetImage(png, 3, 1, u"png");
@@ -107,7 +147,7 @@ BOOL CDlgMessage::OnInitDialog() {
         b.m_pFont = &m_textFont;
     };
     setUp(m_btnFirst, m_strFirst, kFirstId, kFirstMsg, white ? 640 : 645, firstLeft);
-    if (two) setUp(m_btnSecond, m_strSecond, kSecondId, kSecondMsg, white ? 641 : 644, kDlgMessageWidth / 2 + 10);
+    if (two) setUp(m_btnSecond, m_strSecond, kSecondId, kSecondMsg, white ? 641 : 644, width / 2 + 10);
     if (g_showHook) {
         // After the modal loop has started, so the hook can end it.
         const HWND self = m_hWnd;

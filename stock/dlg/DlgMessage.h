@@ -45,6 +45,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    CSize SizeForText();
+
     CWnd* m_pParent = nullptr;
     CString m_strFirst;
     CString m_strSecond;

@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "DialogTestUtil.h"
+#include "DamagedFileNotices.h"
+#include "TextFaults.h"
 #include "AboutDlg.h"
 #include "PrinterSetup.h"
 #include "StockDoc.h"
@@ -19,6 +21,8 @@
 #include "platform/Printer.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
+#include "platform/TextWatch.h"
+#include "platform/WinApp.h"
 
 namespace {
 
@@ -207,6 +211,93 @@ TEST_F(MessageDialogTest, PrinterSetupWithoutADefaultPrinterOnlyTellsTheUser) {
     EXPECT_EQ(LogoAnimationStart(205), -20);
     EXPECT_EQ(LogoAnimationStart(3), 0);
     logo.DestroyWindow();
+}
+
+// A plain top-level window standing for the main window.
+class MainStandIn : public CWnd {
+public:
+    MainStandIn() {
+        CreateEx(0, u"KvzHost", u"main", WS_POPUP, CRect(0, 0, 1000, 700), nullptr, 0);
+        ShowWindow(SW_SHOW);
+    }
+    ~MainStandIn() override { DestroyWindow(); }
+};
+
+// Where a top-level window stands among the others (0: the bottom).
+int StackingOf(HWND h) {
+    int at = -1, i = 0;
+    EnumWindows([&](HWND w) {
+        if (w == h) at = i;
+        ++i;
+        return TRUE;
+    });
+    return at;
+}
+
+// The damaged-files notice, long and with its paths, as the program shows it after the login:
+// every word of it shows (nothing cut with "..." or left out), and it stands above the main window
+// even when no window was active as it came (a display without a window manager activates none
+// once the login window has gone), also once the main window is brought forward again.
+TEST_F(MessageDialogTest, ALongMessageShowsWholeAboveTheMainWindow) {
+    std::unique_ptr<CWinApp> app;
+    if (!AfxGetApp()) app = std::make_unique<CWinApp>();
+    CWnd* savedMain = AfxGetApp()->m_pMainWnd;
+    MainStandIn main;
+    AfxGetApp()->m_pMainWnd = &main;
+    const CString folder = u"/home/nguoidung/.local/share/kvz3/UserData/86000001/";
+    for (const int lang : {LANG_VIE, LANG_CHS, LANG_ENG}) {
+        SCOPED_TRACE(lang);
+        CTextRes::GetInstance()->SetLangType(lang);
+        {
+            // The window that was active goes, and nothing takes the activation.
+            MainStandIn login;
+            login.SetForegroundWindow();
+            login.ShowWindow(SW_HIDE);
+        }
+        platform::PumpPending();
+        platform::ResetDamagedNotes();
+        CDamagedFileNotices::Install();
+        const CString formula = folder + u"formular.dat", db = folder + u"userconfig.db";
+        platform::ReportDamaged({formula, CString(), formula + u".damaged-20261216-215617", false});
+        platform::ReportDamaged({db, CString(), db + u".damaged-20261216-215617", false});
+        platform::ReportDamaged({folder + u"setting.ini", CString(), CString(), true});
+        std::u16string drawn, asked;
+        bool seen = false, ownedAbove = false, aboveAfterRaise = false;
+        std::vector<std::string> faults;
+        CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
+            // Looked at once it stands on the screen, inside its modal loop.
+            platform::PostToUiThread([&] {
+                seen = true;
+                const HWND box = dlg.GetSafeHwnd();
+                asked = dlg.m_strText.str();
+                platform::TextWatch watch;
+                platform::RenderWindowToPng(box, Artefact("message_long_" + std::to_string(lang)));
+                const std::vector<platform::DrawnLine> lines = watch.Take();
+                for (const platform::DrawnLine& line : lines) drawn += line.text;
+                faults = kvz3test::TextFaults(lines);
+                ownedAbove = dlg.IsWindowVisible() && ::GetWindow(box, GW_OWNER) == main.GetSafeHwnd() &&
+                             StackingOf(box) > StackingOf(main.GetSafeHwnd());
+                main.SetForegroundWindow();
+                aboveAfterRaise = StackingOf(box) > StackingOf(main.GetSafeHwnd());
+                Press(dlg.m_btnFirst);
+            });
+        });
+        CDamagedFileNotices::SessionReady();
+        platform::PumpPending();
+        CDamagedFileNotices::Uninstall();
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(faults, std::vector<std::string>{});
+        // Every word, in its order: the lines drawn are the text less its line breaks and blanks.
+        const auto squeezed = [](std::u16string s) {
+            std::erase_if(s, [](char16_t c) { return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t'; });
+            return s;
+        };
+        EXPECT_NE(squeezed(drawn).find(squeezed(asked)), std::u16string::npos) << "drawn: " << kvz3test::U8(drawn);
+        EXPECT_NE(asked.find(u"formular.dat.damaged-20261216-215617"), std::u16string::npos);
+        EXPECT_TRUE(ownedAbove) << "the box belongs to the main window and stands above it";
+        EXPECT_TRUE(aboveAfterRaise) << "the main window brought forward keeps the box above it";
+    }
+    AfxGetApp()->m_pMainWnd = savedMain;
 }
 
 }  // namespace
