@@ -205,11 +205,12 @@ std::vector<std::uint8_t> LoadPageBlob(const CString& name) {
     if (!buf || size <= 0) return {};
     return std::vector<std::uint8_t>(buf.get(), buf.get() + size);
 }
-// A page of the user's that cannot be built is kept aside before the next save replaces it.
-void KeepRefusedPage(const CString& name, const std::vector<std::uint8_t>& blob) {
+// A page of the user's that cannot be built is kept aside before the next save replaces it; the
+// copy's path, empty when none could be kept.
+CString KeepRefusedPage(const CString& name, const std::vector<std::uint8_t>& blob) {
     CString record;
     record.Format(LANG_TEXT(42720).GetString(), name.GetString());
-    CDorvane::GetInstance()->KeepRefusedBlob(u"page-" + name, record, blob.data(), static_cast<int>(blob.size()));
+    return CDorvane::GetInstance()->KeepRefusedBlob(u"page-" + name, record, blob.data(), static_cast<int>(blob.size()));
 }
 std::vector<std::uint8_t> LoadDefaultBlob() {
     int size = 0;
@@ -228,6 +229,16 @@ void CMainView::OpenStartPage() {
         }
     }
     if (name == MainViewStoreText(18316)) name = kLatestPageName;
+    // A refused page kept aside leaves the store with its start-page mark, so the next start
+    // neither meets it nor tells it again. Without a copy it stays where it is.
+    const auto dropKept = [this](const CString& stored, const CString& kept) {
+        if (kept.IsEmpty()) return;
+        CDorvane::GetInstance()->DelUserLayoutBlobInfo(DB_CONFIG_LAYOUT, stored);
+        const bool latest = IsLatestPageName(stored);
+        m_pageList.remove_if([&](const _LayoutInfo& info) {
+            return info.name == stored || (latest && (IsLatestPageName(info.name) || info.name == MainViewStoreText(18316)));
+        });
+    };
     // Without a page of his own as the start page, the user finds the page as he left it: the
     // latest page, kept at every exit; the system page when there is none yet.
     if (name.IsEmpty()) {
@@ -237,12 +248,12 @@ void CMainView::OpenStartPage() {
             RefreshMenuBar();
             return;
         }
-        if (!latest.empty()) KeepRefusedPage(MainViewStoreText(18316), latest);
+        if (!latest.empty()) dropKept(kLatestPageName, KeepRefusedPage(MainViewStoreText(18316), latest));
     }
     if (!name.IsEmpty()) {
         const std::vector<std::uint8_t> blob = LoadPageBlob(name);
         if (blob.empty() || !RestorePage(blob.data(), static_cast<int>(blob.size()))) {
-            if (!blob.empty()) KeepRefusedPage(IsLatestPageName(name) ? MainViewStoreText(18316) : name, blob);
+            if (!blob.empty()) dropKept(name, KeepRefusedPage(IsLatestPageName(name) ? MainViewStoreText(18316) : name, blob));
             InitDefaultPage();
         }
         if (IsLatestPageName(name)) name = MainViewStoreText(18316);

@@ -277,9 +277,9 @@ int CDorvane::DelUserDb() {
     return ok ? 1 : 0;
 }
 
-void CDorvane::KeepRefusedBlob(const CString& name, const CString& record, const void* data, int size) {
+CString CDorvane::KeepRefusedBlob(const CString& name, const CString& record, const void* data, int size) {
     const std::string path = UserDbPath();
-    if (path.empty()) return;
+    if (path.empty()) return CString();
     platform::DamagedNote note;
     note.path = CString(platform::Utf8ToUtf16(path));
     note.record = record;
@@ -289,6 +289,7 @@ void CDorvane::KeepRefusedBlob(const CString& name, const CString& record, const
                                                platform::SafeFileComponent(name),
                                            data, size > 0 ? static_cast<std::size_t>(size) : 0);
     platform::ReportDamaged(note);
+    return note.kept;
 }
 
 bool CDorvane::IsOpen() const {

@@ -107,8 +107,8 @@ public:
 
     // A blob of the user's database the program refused (damaged): its bytes are kept beside the
     // database as "userconfig.db.<name>.damaged-<date>" before a default replaces it, and the user
-    // is told once; `record` names it for him.
-    void KeepRefusedBlob(const CString& name, const CString& record, const void* data, int size);
+    // is told once; `record` names it for him. Returns where the copy is (empty when none was kept).
+    CString KeepRefusedBlob(const CString& name, const CString& record, const void* data, int size);
 
     // Where failures are reported (one line each); stderr unless set.
     static void SetLogSink(std::function<void(const std::string&)> sink);

@@ -1015,11 +1015,13 @@ void CDrawLineMgr::LoadLines() {
     for (const CString& why : refused)
         WriteLog(LOG_LEVEL_WARNING, u"CDrawLineMgr::LoadLines: %s: %s", path.GetString(), why.GetString());
     if (!refused.empty()) {
-        // The next save writes only the lines read: the file as it was is kept aside first.
+        // The file as it was is kept aside, then the lines read are written in its place, so the
+        // next start reads a sound file and says nothing. Without a copy the file stays as it is.
         platform::DamagedNote note;
         note.path = path;
         note.kept = platform::KeepDamagedFile(path, false);
         platform::ReportDamaged(note);
+        if (!note.kept.IsEmpty()) SaveLines();
     }
     UpdateShowLines();
 }

@@ -485,7 +485,8 @@ TEST_F(DrawLinesTest, LinesComeBackPerProductAndPeriod) {
 }
 
 // A line file cut in half and filled with '<' (a damaged disk, another program): the lines before
-// the damage load, the file is kept aside as it was before the next save, and it is told once.
+// the damage load, the file is kept aside as it was and those lines written in its place, and it
+// is told once.
 TEST_F(DrawLinesTest, ADamagedLineFileLoadsItsGoodLinesAndIsKeptAside) {
     Open();
     const RECT plot = chart.PlotArea(0);
@@ -514,13 +515,18 @@ TEST_F(DrawLinesTest, ADamagedLineFileLoadsItsGoodLinesAndIsKeptAside) {
     EXPECT_EQ(kept.rfind(path + ".damaged-", 0), 0u) << kept;
     std::ifstream in(kept, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
-    // A sound file is neither kept nor told.
-    fresh.SaveLines();
+    // The lines read are written back at once: the next start (nothing saved in between) finds a
+    // sound file and neither tells it nor keeps another copy.
+    platform::ResetDamagedNotes();
     CKlineDrawLineMgr again;
     again.SetChart(&chart, 0);
     again.LoadLines();
     EXPECT_EQ(again.m_lines.size(), 2u);
     EXPECT_TRUE(platform::TakeDamagedNotes().empty());
+    int copies = 0;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        copies += e.path().filename().string().rfind(std::filesystem::path(path).filename().string() + ".damaged-", 0) == 0;
+    EXPECT_EQ(copies, 1);
 }
 
 TEST_F(DrawLinesTest, ScrolledOutAnchorsHideTheLineUntilTheyComeBack) {
