@@ -3,7 +3,8 @@
 //
 // "--page-report FILE": once the page's primary K-line chart shows its history, the main window
 // is written as FILE.png and the page's facts as FILE (key=value lines; the chart's candle
-// colours and the main and first indicator pane's plots in the picture's coordinates). With
+// colours and the main and first indicator pane's plots in the picture's coordinates, the file of
+// its drawn lines). With
 // "--save-page NAME" as well, the chart's pane is then split, the page saved under NAME through
 // the page dialog and made the start page, FILE.saved written, and the program left through its
 // Exit command. With "--split-page" instead, the pane is split, FILE.split written once the split
@@ -368,6 +369,8 @@ void WriteReport(const std::string& path, CMainFrame& frame, CKLineView& chart) 
                      static_cast<long>(subPlot.top), static_cast<long>(subPlot.right), static_cast<long>(subPlot.bottom));
         const auto [tabs, rows] = BoardFacts(view);
         std::fprintf(f, "boardtabs=%d\nboardrows=%d\nboardcolumns=%s\n", tabs, rows, BoardColumns(view).c_str());
+        // The file the chart's drawn lines are kept in.
+        std::fprintf(f, "linefile=%s\n", platform::Utf16ToUtf8(chart.GetLineMgr(DCK_KLINE, 0).GetFilePath().view()).c_str());
         // The colours of a rise, no change and a fall (change cells, tick rows, flat candles).
         const CConfig* config = CConfig::GetInstance();
         std::fprintf(f, "changecolours=%06x,%06x,%06x\n", static_cast<unsigned>(config->GetChangeColor(1.0f)),

@@ -4,9 +4,12 @@
 // done its work (never from a message loop inside it), with where the copy is; a damaged file is
 // kept aside under a dated name, and what the user changes afterwards comes back at the next start.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -163,6 +166,171 @@ TEST_F(DamagedFilesProgram, AnUnusableSettingsFileOrFolderIsToldOnceWithItsPath)
     EXPECT_EQ(shown[0].rfind("shown=1:", 0), 0u) << shown[0];
     EXPECT_NE(shown[0].find((app_ / "UserData").string()), std::string::npos) << shown[0];
     EXPECT_EQ(ReadAll(app_ / "UserData"), "not a folder");
+    broker->Signal(SIGTERM);
+    broker->Wait(10000);
+}
+
+// The stored bytes of the start page (the page marked to open at the start), or empty.
+std::string StartPageBlob(const fs::path& db) {
+    sqlite3* h = nullptr;
+    std::string out;
+    if (sqlite3_open_v2(db.string().c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, "SELECT data FROM layout_blob WHERE flag=1", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW) {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st, 0));
+            out.assign(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(h);
+    return out;
+}
+
+bool ReplaceStartPageBlob(const fs::path& db, const std::string& bytes) {
+    sqlite3* h = nullptr;
+    bool ok = false;
+    if (sqlite3_open_v2(db.string().c_str(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, "UPDATE layout_blob SET data=?1 WHERE flag=1", -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_blob(st, 1, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+            ok = sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(h) == 1;
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(h);
+    return ok;
+}
+
+std::string RandomBytes(std::size_t n, unsigned seed) {
+    std::string bytes(n, '\0');
+    for (char& c : bytes) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+    return bytes;
+}
+
+// A damaged file of each kind is told once, in one message after the login with where its copy
+// is, and kept aside as it was; the start after finds it sound, says nothing and keeps no new
+// copy. The sound part stays: a settings file with an over-long line keeps its first-start
+// choices, a line file its good line.
+TEST_F(DamagedFilesProgram, EachDamagedFileIsToldOnceAndTheNextStartIsQuiet) {
+    std::unique_ptr<ChildProcess> broker = StartBroker();
+    // A start that makes the account's files, a drawn-line file's place and a start page of its own.
+    const fs::path first = dir_.path() / "first";
+    Run({"--page-report", first.string(), "--save-page", "Mine"}, first.string() + ".saved");
+    const fs::path account = AccountFolder();
+    ASSERT_FALSE(account.empty());
+    const fs::path setting = account / "setting.ini", user = app_ / "UserData" / "User.ini", db = account / "userconfig.db";
+    const fs::path lineFile = Facts(first)["linefile"];
+    ASSERT_FALSE(lineFile.empty());
+    ASSERT_TRUE(fs::exists(setting));
+    ASSERT_TRUE(fs::exists(user));
+    ASSERT_FALSE(StartPageBlob(db).empty());
+
+    const auto insertLine = [](const fs::path& file, const std::string& line) {
+        std::string text = ReadAll(file);
+        const std::size_t at = text.find('\n');
+        text.insert(at == std::string::npos ? text.size() : at + 1, line + "\r\n");
+        Write(file, text);
+        return text;
+    };
+    const auto noBinary = [](const std::string& text) {
+        for (const char c : text)
+            if (static_cast<unsigned char>(c) < 0x09) return false;
+        return true;
+    };
+    struct Case {
+        const char* what;
+        // Damages the files; the places whose copies ("<place>.damaged-…") must be kept, with the
+        // bytes they must hold (empty: not compared).
+        std::function<std::vector<std::pair<fs::path, std::string>>()> damage;
+        // Looks at the start that told it (its start report) and at the files afterwards.
+        std::function<void(std::map<std::string, std::string>&)> check;
+    };
+    const Case cases[] = {
+        {"random bytes in setting.ini and User.ini",
+         [&] {
+             Write(setting, RandomBytes(3072, 5));
+             Write(user, RandomBytes(3072, 6));
+             return std::vector<std::pair<fs::path, std::string>>{{setting, RandomBytes(3072, 5)}, {user, RandomBytes(3072, 6)}};
+         },
+         [&](std::map<std::string, std::string>&) {
+             EXPECT_TRUE(noBinary(ReadAll(setting))) << "no junk written back at the quit";
+             EXPECT_TRUE(noBinary(ReadAll(user)));
+         }},
+        {"a 10 MB line in setting.ini and User.ini",
+         [&] {
+             const std::string line = "x=" + std::string(10 * 1024 * 1024, 'a');
+             const std::string s = insertLine(setting, line), u = insertLine(user, line);
+             return std::vector<std::pair<fs::path, std::string>>{{setting, s}, {user, u}};
+         },
+         [&](std::map<std::string, std::string>& facts) {
+             EXPECT_EQ(facts["firststart"], "0") << "the first-start choices around the line are kept";
+             EXPECT_LT(fs::file_size(setting), 65536u);
+             EXPECT_LT(fs::file_size(user), 65536u);
+         }},
+        {"a drawn-line file with a damaged line",
+         [&] {
+             const std::string text =
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                 "<DrawLine type=\"0\" text=\"\" font=\"0,0,0,0,0,0,0,0,0,0,0,0,0,\" color=\"FF0000\" begin_time=\"100\" "
+                 "begin_offset=\"0.000000\" begin_price=\"2001.500000\" end_time=\"200\" end_offset=\"0.000000\" end_price=\"2002.000000\"/>\r\n"
+                 "<DrawLine type=\"99\" begin_time=\"1\"/>\r\n";
+             fs::create_directories(lineFile.parent_path());
+             Write(lineFile, text);
+             return std::vector<std::pair<fs::path, std::string>>{{lineFile, text}};
+         },
+         [&](std::map<std::string, std::string>&) {
+             const std::string now = ReadAll(lineFile);
+             EXPECT_NE(now.find("begin_price=\"2001.5"), std::string::npos) << "the good line is kept: " << now;
+             EXPECT_EQ(now.find("type=\"99\""), std::string::npos) << now;
+         }},
+        {"a damaged start page",
+         [&] {
+             std::string page = StartPageBlob(db);
+             page[0] = 7;  // no kind of page part
+             EXPECT_TRUE(ReplaceStartPageBlob(db, page));
+             return std::vector<std::pair<fs::path, std::string>>{{account / "userconfig.db.page-Mine", page}};
+         },
+         [&](std::map<std::string, std::string>&) { EXPECT_TRUE(StartPageBlob(db).empty()) << "the refused page left the store"; }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string tag = std::to_string(++n);
+        // Copies kept by the cases before.
+        const auto copiesBefore = [&] {
+            std::map<fs::path, std::vector<fs::path>> out;
+            for (const fs::path& place : {setting, user, lineFile, account / "userconfig.db.page-Mine"}) out[place] = KeptCopies(place);
+            return out;
+        }();
+        const auto newCopies = [&](const fs::path& place) {
+            std::vector<fs::path> out;
+            for (const fs::path& p : KeptCopies(place))
+                if (std::find(copiesBefore.at(place).begin(), copiesBefore.at(place).end(), p) == copiesBefore.at(place).end())
+                    out.push_back(p);
+            return out;
+        };
+        const auto kept = c.damage();
+        const fs::path told = dir_.path() / ("told" + tag), report = dir_.path() / ("start" + tag);
+        Run({"--start-report", report.string(), "--messages", told.string()}, report);
+        std::vector<std::string> shown = Messages(told);
+        ASSERT_EQ(shown.size(), 1u) << ReadAll(told);
+        EXPECT_EQ(shown[0].rfind("shown=1:", 0), 0u) << "told after the login's work: " << shown[0];
+        for (const auto& [place, bytes] : kept) {
+            const std::vector<fs::path> copies = newCopies(place);
+            ASSERT_EQ(copies.size(), 1u) << place;
+            if (!bytes.empty()) EXPECT_TRUE(ReadAll(copies[0]) == bytes) << "kept as it was: " << copies[0];
+            EXPECT_NE(shown[0].find(copies[0].string()), std::string::npos) << "the message says where the copy is: " << shown[0];
+        }
+        std::map<std::string, std::string> facts = Facts(report);
+        c.check(facts);
+
+        const fs::path quiet = dir_.path() / ("quiet" + tag), again = dir_.path() / ("again" + tag);
+        Run({"--start-report", again.string(), "--messages", quiet.string()}, again);
+        EXPECT_TRUE(Messages(quiet).empty()) << ReadAll(quiet);
+        for (const auto& [place, bytes] : kept) EXPECT_EQ(newCopies(place).size(), 1u) << "no new copy: " << place;
+        c.check(facts);
+    }
     broker->Signal(SIGTERM);
     broker->Wait(10000);
 }
