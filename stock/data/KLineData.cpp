@@ -508,6 +508,7 @@ bool CKLineData::GetOneKLine(std::int32_t id, int period, std::uint32_t pos, int
     std::memcpy(out->marketKey, info.marketKey, 4);
     const std::uint32_t key = info.Key();
     const std::uint32_t seriesKey = SeriesKey(period, n);
+    // A request went out that also brings the older bars a short read lacks.
     bool refreshSent = false;
     std::vector<KLineBar> copied;
     std::uint32_t newestDelivered = 0;
@@ -534,7 +535,10 @@ bool CKLineData::GetOneKLine(std::int32_t id, int period, std::uint32_t pos, int
         if (pos == 0) {
             if (bRequest && !bNoRefresh) {
                 RequestKLine(key, id, period, 0, num, req, n, newestDelivered);
-                refreshSent = true;
+                // A refresh from the newest bar held brings only the bars after it: a chart that
+                // now needs more bars than it first asked for (made wider, zoomed out, or given
+                // its kept bar width after its first load) still asks for the older ones below.
+                refreshSent = newestDelivered == 0;
             }
             if (num > 0) return false;
         }

@@ -110,6 +110,9 @@
 // first becomes the market depth ("set.*", "depth.charts"); stage 2 then reads the page back.
 // Stage 5: the chart is put on 5 minutes from its period drop-down, then on day bars with the daily
 // period key (6, Enter), and a line is drawn on it ("set.*"); stage 2 then reads the page back.
+// Stage 6: the chart is put on 10 minutes from Customize and zoomed out with three Down keys; once
+// its bars fill it (or after a minute) its bar width, bars shown, bars wanted and capacity are
+// noted ("set.*"); stage 7 notes the same at the next start ("again.*").
 // Each stage leaves through Exit.
 // "--tray-report FILE": once the main window shows after the login, the title bar's close box is
 // clicked; with the tray setting on the window hides, and FILE.hidden gets the tray icon's facts
@@ -2749,6 +2752,18 @@ void NoteShownBars(CKLineView& chart, const std::string& prefix) {
     ChartFact(prefix + ".lines", std::to_string(chart.GetLineMgr(DCK_KLINE, 0).m_lines.size()));
 }
 
+// The bars a K-line chart asks for: its width less the right margin, which takes at most half.
+int WantedBars(CKLineView& chart) {
+    CKLineWnd& k = chart.GetKLineWnd();
+    const int capacity = k.GetVisibleCapacity();
+    return std::max(capacity - std::min(k.m_nRightSpace, capacity / 2), 1);
+}
+
+// The chart shows as many bars as it asks for, its bar width kept.
+bool ChartFilled(CKLineView& chart) {
+    return chart.GetChartType() == CT_KLINE && chart.GetKLineWnd().VisibleCount() >= WantedBars(chart);
+}
+
 // Stage 3 of "--chart-kept", one step a tick: System Setup's OK with nothing changed on a two-chart
 // page whose second chart became the market depth.
 void SetupOkOnDepthStep(CMainFrame& frame, CMainView& view, int& step, const std::function<void()>& leave) {
@@ -2827,6 +2842,29 @@ void ChartKeptTick(HWND, UINT, UINT_PTR timer, DWORD) {
         }
         ChartFact("linefile", DrawKLineSegment(*frame, *charts[0], 0));
         NoteCharts(view, "set");
+        leave();
+        return;
+    }
+    if (g_chartStage == 6 || g_chartStage == 7) {
+        // Stage 6: 10 minutes from Customize, then three Down keys (the bars at their narrowest);
+        // stage 7 reads the chart back. Each notes the chart once its bars fill it (or after a
+        // minute).
+        CKLineView& chart = *charts[0];
+        if (g_chartStage == 6 && step == 0) {
+            ChoosePeriod(chart, 0);
+            IBusinessWnd::Activate(&chart);
+            for (int i = 0; i < 3; ++i) platform::testinput::TypeKey(chart.GetScreen().GetSafeHwnd(), VK_DOWN);
+            platform::PumpPending();
+            ++step;
+            return;
+        }
+        static int filling = 0;
+        if (!ChartFilled(chart) && ++filling < 300) return;
+        const std::string prefix = g_chartStage == 6 ? "set" : "again";
+        NoteShownBars(chart, prefix);
+        ChartFact(prefix + ".period", std::to_string(chart.GetKLineWnd().m_nPeriod));
+        ChartFact(prefix + ".count", std::to_string(chart.GetKLineWnd().CustomPeriodCount()));
+        ChartFact(prefix + ".wanted", std::to_string(WantedBars(chart)));
         leave();
         return;
     }

@@ -132,6 +132,21 @@ TEST_F(StoresTest, KLineReadsRequestWhatIsMissing) {
     EXPECT_EQ(s.shownCount, 2);
     EXPECT_EQ(s.firstFilledIndex, 999) << "one bar of warm-up before the window";
 
+    // A chart wider than the bars held: the refresh after the newest bar, and the older bars
+    // before the oldest one held (the refresh alone left a restored zoomed-out chart a sliver).
+    client.klines.clear();
+    ASSERT_TRUE(kline().GetOneKLine(id, 1, 0, -200, &s, &req, true));
+    EXPECT_EQ(s.shownCount, 3);
+    ASSERT_EQ(client.klines.size(), 2u);
+    EXPECT_EQ(client.klines[0].newestHeld, static_cast<std::int32_t>(kStoresTen + 900));
+    EXPECT_EQ(client.klines[1].newestHeld, 0);
+    EXPECT_EQ(client.klines[1].startTime, kStoresTen + 300);
+    EXPECT_LT(client.klines[1].count, -200) << "backward, as many as the chart lacks";
+    // Enough bars held: the refresh only.
+    client.klines.clear();
+    ASSERT_TRUE(kline().GetOneKLine(id, 1, 0, -2, &s, &req, true));
+    EXPECT_EQ(client.klines.size(), 1u);
+
     for (int i = 0; i < 101; ++i) Bars(1, 0, {{kStoresTen, 1}}, 0x50000000 + i);
     EXPECT_EQ(kline().GetProductCount(), 101u);
     Bars(1, 0, {{kStoresTen, 1}}, 0x50000000 + 200);

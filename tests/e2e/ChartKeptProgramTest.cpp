@@ -26,12 +26,12 @@ class ChartKeptProgram : public kvz3test::StartedProgramFixture {
 protected:
     Facts_t Run(int stage, const char* name) { return RunProbe({"--chart-kept", std::to_string(stage)}, dir_.path() / name); }
     static std::string Get(const Facts_t& f, const std::string& key) { return f.count(key) ? f.at(key) : "(not read)"; }
-    // Two starts against one broker: the stage that makes the choices, then stage 2 reading the
-    // page back; `told` holds the facts of both for the failure messages.
-    void RunTwoStarts(int stage, Facts_t& first, Facts_t& again, std::string& told) {
+    // Two starts against one broker: the stage that makes the choices, then stage 2 (or the one
+    // given) reading the page back; `told` holds the facts of both for the failure messages.
+    void RunTwoStarts(int stage, Facts_t& first, Facts_t& again, std::string& told, int againStage = 2) {
         std::unique_ptr<ChildProcess> broker = StartBroker();
         first = Run(stage, "first");
-        again = Run(2, "again");
+        again = Run(againStage, "again");
         broker->Signal(SIGTERM);
         broker->Wait(20000);
         for (const auto& [k, v] : first) told += "first " + k + "=" + v + "\n";
@@ -157,4 +157,22 @@ TEST_F(ChartKeptProgram, AChartSetWithThePeriodKeyComesBackOnItsPeriodWithItsLin
     ASSERT_TRUE(fs::exists(app_ / Get(first, "linefile"))) << told;
     EXPECT_EQ(Get(again, "again.c0.period"), "5") << told;
     EXPECT_EQ(Get(again, "again.c0.lines"), "1") << told;
+}
+
+// A chart on 10 minutes (a period built from minute bars) zoomed out with three Down keys, then
+// System > Quit: at the next start it shows the bars it showed, across its width at the narrowest
+// bar width. (Its reloads asked only for the bars after the newest one held, so it filled the
+// left tenth of the chart with the day's bars.)
+TEST_F(ChartKeptProgram, AZoomedOutCustomPeriodChartComesBackFilledWithItsBars) {
+    Facts_t first, again;
+    std::string told;
+    RunTwoStarts(6, first, again, told, 7);
+    ASSERT_EQ(Get(first, "set.period"), "16") << told;
+    ASSERT_EQ(Get(first, "set.count"), "10") << told;
+    ASSERT_EQ(Get(first, "set.barwidth"), "1") << told;
+    ASSERT_EQ(Get(first, "set.shown"), Get(first, "set.wanted")) << "before the quit\n" << told;
+    EXPECT_EQ(Get(again, "again.period"), "16") << told;
+    EXPECT_EQ(Get(again, "again.count"), "10") << told;
+    EXPECT_EQ(Get(again, "again.barwidth"), "1") << told;
+    EXPECT_EQ(Get(again, "again.shown"), Get(again, "again.wanted")) << "the bars fill the chart\n" << told;
 }
