@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "HotKeys.h"
@@ -217,6 +223,47 @@ TEST_F(HotKeysTest, ActionTable) {
     EXPECT_EQ(host.view.Count(WM_BUSINESSWND_CMD, 0), 1);
     EXPECT_EQ(host.mainViewCommands, (std::vector<UINT>{33763}));
     EXPECT_EQ(host.main.got.size(), 0u);
+}
+
+// Every key the user guide names, in each of its languages, runs the command its sentence names
+// (carried by its kbd element) from the default hot-key list; no key is named outside such an
+// element, and every language names the same keys for the same commands.
+TEST_F(HotKeysTest, TheUserGuidesKeysRunTheCommandsTheyName) {
+    const std::regex kbd(R"re(<kbd data-command="(\d+)">([^<]*)</kbd>)re");
+    const std::regex anyKey(R"re(\b(F\d{1,2}|Ctrl\+\w+)\b)re", std::regex::icase);
+    std::set<std::pair<std::string, UINT>> english;
+    for (const char* lang : {"en", "vi", "zh", "tw"}) {
+        const std::string path = std::string(KVZ3_SOURCE_DIR) + "/dist/htmlpage/guide_" + lang + ".html";
+        std::ifstream in(path);
+        ASSERT_TRUE(in) << path;
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        std::set<std::pair<std::string, UINT>> named;
+        for (auto m = std::sregex_iterator(text.begin(), text.end(), kbd); m != std::sregex_iterator(); ++m) {
+            const std::string key = (*m)[2];
+            const UINT command = static_cast<UINT>(std::stoul((*m)[1]));
+            named.insert({key, command});
+            const bool ctrl = key.rfind("Ctrl+", 0) == 0;
+            UINT vk = 0;
+            if (ctrl && key.size() == 6) vk = static_cast<UINT>(key[5]);
+            else if (key.size() >= 2 && key[0] == 'F') vk = VK_F1 + static_cast<UINT>(std::stoi(key.substr(1))) - 1;
+            ASSERT_NE(vk, 0u) << lang << ": a key the test cannot press: " << key;
+            host.main.got.clear();
+            host.view.got.clear();
+            host.mainViewCommands.clear();
+            if (ctrl) Hold(VK_CONTROL);
+            Key(vk);
+            if (ctrl) Hold(VK_CONTROL, false);
+            const int ran = host.main.Count(WM_COMMAND, command) + host.view.Count(WM_COMMAND, command) +
+                            static_cast<int>(std::count(host.mainViewCommands.begin(), host.mainViewCommands.end(), command));
+            EXPECT_EQ(ran, 1) << lang << ": " << key << " does not run command " << command;
+        }
+        EXPECT_FALSE(named.empty()) << lang;
+        const std::string rest = std::regex_replace(text, kbd, "");
+        std::smatch bare;
+        EXPECT_FALSE(std::regex_search(rest, bare, anyKey)) << lang << ": " << bare.str() << " is named without its command";
+        if (english.empty()) english = named;
+        else EXPECT_EQ(named, english) << lang << " names other keys than the English guide";
+    }
 }
 
 }  // namespace
