@@ -116,11 +116,22 @@ void FeedLibraryLine(int level, const char* text) {
     }
 }
 void GatewayLibraryLine(int level, const char* text) { WriteLogLine(level, LibraryLine(u"[gateway] ", text)); }
+// The debugger output says what the program does; the toolkit's and the web engine's messages
+// are warnings, and those repeat (each window, each page): each kind once a minute, with a count.
+void DebugOutputLine(const char* text) {
+    const std::string line = text ? text : "";
+    if (line.rfind("toolkit ", 0) == 0) {
+        WriteLogLimited(LOG_LEVEL_WARNING, line.substr(0, 60).c_str(), LibraryLine(u"[toolkit] ", text + 8));
+        return;
+    }
+    WriteLogLine(LOG_LEVEL_EVENT, LibraryLine(u"[debug] ", text));
+}
 }  // namespace
 
-// The feed and trading-gateway client libraries' own lines go to the trace log instead of
-// standard error, which nobody reads on a desktop.
+// The feed and trading-gateway client libraries' own lines, the debugger output and the toolkit's
+// messages go to the trace log instead of standard error, which nobody reads on a desktop.
 void CVelmoraApp::RouteClientLibraryLogs(bool on) {
+    platform::SetDebugOutputSink(on ? &DebugOutputLine : nullptr);
     tessfeed::SetLogSink(on ? &FeedLibraryLine : nullptr);
     zpconnect::SetLogSink(on ? &GatewayLibraryLine : nullptr);
     if (on)
@@ -157,7 +168,6 @@ BOOL CVelmoraApp::InitInstance() {
     const CString programPath = platform::ProgramPath();
     if (RegisterUrlProtocol(programPath) == 0) {
         GENERAL_LOG(CString(u"[app] register web protocol ERROR!") + programPath);
-        OutputDebugStringW(u"注册webProtocol失败!\r\n");
     }
 
     // 6-7. System switches and run at logon.

@@ -19,9 +19,10 @@ class ChildProcess {
 public:
     // env: variables set or replaced on top of this process's environment; unset: variables of
     // this process's environment the program does not get.
-    // errorFile: the program's standard error goes there (its console warnings), when given.
+    // errorFile: the program's standard error goes there (its console warnings), when given;
+    // with outputToo its standard output as well (the whole console).
     ChildProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                 const std::vector<std::string>& unset = {}, const std::string& errorFile = {}) {
+                 const std::vector<std::string>& unset = {}, const std::string& errorFile = {}, bool outputToo = false) {
         std::map<std::string, std::string> all;
         for (char** e = environ; *e; ++e) {
             std::string kv(*e);
@@ -40,7 +41,10 @@ public:
         args.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        if (!errorFile.empty()) posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (!errorFile.empty()) {
+            posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+            if (outputToo) posix_spawn_file_actions_adddup2(&actions, 2, 1);
+        }
         if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }

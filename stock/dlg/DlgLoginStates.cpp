@@ -137,9 +137,8 @@ int CDlgLogin::OnTypeStates(E_TYPE_STATES state, int) {
         int real = 1, byPhone = 0;
         web->GetLoginInfo(mobile, account, password, real, byPhone);
         CString line;
-        line.Format(u"[login]: OnTypeStates StartLinkSrv GoldTrade1::start acc=%s,phone=%s,bloginbyphone=%d\n",
+        line.Format(u"[login]: OnTypeStates StartLinkSrv GoldTrade1::start acc=%s,phone=%s,bloginbyphone=%d",
                     account.GetString(), mobile.GetString(), byPhone);
-        OutputDebugStringW(line);
         WriteLog(LOG_LEVEL_EVENT, u"%s", line.GetString());
         CTradeData* store = CTradeData::GetInstance();
         store->m_byLoginFlags[0] = 0;
@@ -218,9 +217,8 @@ int CDlgLogin::OnTypeStates(E_TYPE_STATES state, int) {
         int real = 1, byPhone = 0;
         web->GetLoginInfo(mobile, account, password, real, byPhone);
         CString line;
-        line.Format(u"[login]: OnTypeStates StartLinkSrv GoldTrade2::start acc=%s,phone=%s,bloginbyphone=%d \n",
+        line.Format(u"[login]: OnTypeStates StartLinkSrv GoldTrade2::start acc=%s,phone=%s,bloginbyphone=%d",
                     account.GetString(), mobile.GetString(), byPhone);
-        OutputDebugStringW(line);
         WriteLog(LOG_LEVEL_EVENT, u"%s", line.GetString());
         host->StartTrade(GetSafeHwnd(), account, password, 0);
         for (int i = 0; i < password.GetLength(); ++i) password.SetAt(i, u'\0');

@@ -61,7 +61,8 @@ TEST_F(ProgramAgainstBroker, LogsInAndReceivesQuotes) {
     }
     ASSERT_FALSE(password.empty());
 
-    ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string()}, env_);
+    const fs::path console = dir_.path() / "console.txt";
+    ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string()}, env_, {}, console.string(), true);
     ASSERT_TRUE(program.Started());
     EXPECT_TRUE(WaitFor([&] { return Logs().find("quotes received: ") != std::string::npos; }, 60000)) << Logs();
     EXPECT_NE(Logs().find("trade login complete"), std::string::npos);
@@ -82,6 +83,14 @@ TEST_F(ProgramAgainstBroker, LogsInAndReceivesQuotes) {
     ASSERT_TRUE(program.Wait(20000));
     EXPECT_EQ(program.ExitCode(), 0);
     EXPECT_EQ(Logs().find(password), std::string::npos) << "the demo password reached a log";
+    // A start, its login and its exit say nothing on the console (the run command's line comes
+    // from the trace log): the login's steps and the toolkit's messages are in the trace log.
+    EXPECT_EQ(ReadAll(console), "");
+    const std::string trace = Logs();
+    EXPECT_NE(trace.find("] [debug] "), std::string::npos) << trace;
+    const auto login = trace.find("[login]: OnTypeStates StartLinkSrv");
+    ASSERT_NE(login, std::string::npos) << trace;
+    EXPECT_EQ(trace.find("[login]: OnTypeStates StartLinkSrv", login + 1), std::string::npos) << "the login's line twice";
     broker.Signal(SIGTERM);
     broker.Wait(10000);
 }
@@ -503,6 +512,9 @@ TEST_F(ProgramAgainstBroker, InformationPagesOpenWithoutEndingTheProgram) {
     EXPECT_EQ(program.ExitCode(), 0) << "the program ended while opening a page or at its exit:\n" << stderrText;
     for (const char* sanitizer : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
         EXPECT_EQ(stderrText.find(sanitizer), std::string::npos) << stderrText;
+    // The web engine's settings, its own errors and the program's notes on the pages are the
+    // trace log's, not the console's.
+    EXPECT_EQ(stderrText, "");
     ASSERT_TRUE(fs::exists(report));
     const auto facts = Facts(report);
     EXPECT_EQ(facts.at("mini"), "shown");

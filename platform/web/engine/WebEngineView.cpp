@@ -102,10 +102,23 @@ void AllowRootEngine() {
     Log(QStringLiteral("running as root: the web engine starts without its sandbox"));
 }
 
+// Chromium writes its own errors (a certificate it refused, a graphics context it tries again)
+// straight to the standard error stream, the console of the person who started the program. What
+// a page meets reaches the trace log through this view (a refused certificate, a failed load, an
+// ended page process); Chromium keeps only its fatal lines, which come with a crash. A person who
+// asks for the engine's own log (--log-level or --enable-logging in QTWEBENGINE_CHROMIUM_FLAGS)
+// gets it. Read by the engine when it starts.
+void QuietEngineConsole() {
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.contains("--log-level") || flags.contains("--enable-logging")) return;
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --log-level=3").trimmed());
+}
+
 // The one profile of the program: nothing on disk, no cache, the request rules above.
 QWebEngineProfile* Profile() {
     static QWebEngineProfile* profile = nullptr;
     if (profile) return profile;
+    QuietEngineConsole();
     AllowRootEngine();
     profile = new QWebEngineProfile(QCoreApplication::instance());
     profile->setHttpCacheType(QWebEngineProfile::NoCache);
