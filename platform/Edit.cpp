@@ -1,12 +1,16 @@
 #include "platform/Edit.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QStyle>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -63,7 +67,7 @@ public:
         }
         m_icon->setVisible(icon > TTI_NONE && icon <= TTI_ERROR);
         m_balloon->adjustSize();
-        m_balloon->move(m_line->mapToGlobal(QPoint(m_line->width() / 4, m_line->height())));
+        m_balloon->move(Place(m_balloon->size()));
         m_balloon->show();
         m_balloon->raise();
     }
@@ -72,10 +76,14 @@ public:
         holding = false;
         if (m_balloon) m_balloon->hide();
     }
-    bool Shown(CString* title, CString* text) const {
+    bool Shown(CString* title, CString* text, RECT* where) const {
         if (!m_balloon || !m_balloon->isVisible()) return false;
         if (title) *title = FromQ(m_title->text());
         if (text) *text = FromQ(m_text->text());
+        if (where) {
+            const QRect g = m_balloon->frameGeometry();
+            *where = RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+        }
         return true;
     }
 
@@ -88,6 +96,20 @@ protected:
     }
 
 private:
+    // Under the edit, a quarter of its width in, as far as the screen lets it: a box at the
+    // screen's right or bottom edge has its balloon moved left, or above itself.
+    QPoint Place(QSize size) const {
+        const QPoint under = m_line->mapToGlobal(QPoint(m_line->width() / 4, m_line->height()));
+        QScreen* screen = QGuiApplication::screenAt(m_line->mapToGlobal(m_line->rect().center()));
+        if (!screen) screen = m_line->screen();
+        if (!screen) return under;
+        const QRect room = screen->geometry();
+        QPoint at = under;
+        at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - size.width())));
+        if (at.y() + size.height() > room.bottom() + 1) at.setY(m_line->mapToGlobal(QPoint(0, 0)).y() - size.height());
+        at.setY(std::max(at.y(), room.top()));
+        return at;
+    }
     void Build() {
         m_balloon = new QFrame(m_line, Qt::ToolTip | Qt::FramelessWindowHint);
         m_balloon->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -520,9 +542,9 @@ bool platform::IsTypingRefused(HWND edit) {
     const auto* r = detail::TypingRefusal::Of(detail::EditorOf(edit).line, false);
     return r && r->holding;
 }
-bool platform::GetBalloonTip(HWND edit, CString* title, CString* text) {
+bool platform::GetBalloonTip(HWND edit, CString* title, CString* text, RECT* where) {
     const auto* r = detail::TypingRefusal::Of(detail::EditorOf(edit).line, false);
-    return r && r->Shown(title, text);
+    return r && r->Shown(title, text, where);
 }
 BOOL CEdit::GetModify() const { return static_cast<BOOL>(SendMessage(EM_GETMODIFY)); }
 void CEdit::SetModify(BOOL modified) { SendMessage(EM_SETMODIFY, static_cast<WPARAM>(modified)); }

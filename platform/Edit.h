@@ -56,7 +56,7 @@ namespace platform {
 // leaving ends it.
 void RefuseTyping(HWND edit, const CString& title, const CString& text);
 bool IsTypingRefused(HWND edit);
-// The balloon the edit shows now: its title and text. False when none is shown.
-bool GetBalloonTip(HWND edit, CString* title = nullptr, CString* text = nullptr);
+// The balloon the edit shows now: its title, text and place on the screen. False when none is shown.
+bool GetBalloonTip(HWND edit, CString* title = nullptr, CString* text = nullptr, RECT* where = nullptr);
 
 }  // namespace platform

@@ -20,11 +20,16 @@
 
 using namespace chartpaint;
 
-FenBiColumns ComputeFenBiColumns(int width, bool volume) {
+FenBiColumns ComputeFenBiColumns(int width, bool volume, int timeHeading) {
     FenBiColumns c;
+    // A time heading wider than its column (the zone after "Time", in Vietnamese) widens it, and
+    // the columns after it move along.
+    c.timeW = std::max(c.timeW, timeHeading);
+    c.priceX = c.timeX + c.timeW;
+    c.volumeX = c.priceX + c.priceW;
     c.volumeW = volume ? 100 : 0;
     c.blockW = c.volumeX + c.volumeW;
-    const int unit = c.volumeW + 160;
+    const int unit = c.blockW + 12;
     if (width >= unit) {
         // The page's spare width goes to the columns in proportion to their widths.
         const int s = (width % unit) / (width / unit);
@@ -196,7 +201,7 @@ void CFullFenBiWnd::SetProduct(int nId) {
         m_nTitleExtra = m_nTitleWidth - 230;
         PlaceTopBar();
     }
-    m_cols = ComputeFenBiColumns(m_nWidth, VolumeShown());
+    LayOutColumns();
     m_fVolumeFrom = m_fVolumeTo = 0;
     FollowNewest();
     LoadPage(0, true);
@@ -341,6 +346,7 @@ void CFullFenBiWnd::ResetFilter() {
 void CFullFenBiWnd::UpdateLanguage() {
     LabelButtons();
     PlaceTopBar();
+    if (m_bData) LayOutColumns();
     Repaint();
 }
 
@@ -352,7 +358,19 @@ void CFullFenBiWnd::OnSize(int cx, int cy) {
     if (wider) PlaceTopBar();
     if (!m_bData) return;
     if (taller) m_bReloadOnTimer = 1;
-    m_cols = ComputeFenBiColumns(cx, VolumeShown());
+    LayOutColumns();
+}
+
+void CFullFenBiWnd::LayOutColumns() {
+    int heading = 0;
+    if (m_pScreen) {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        FontScope font(&dc, 5);
+        // The heading's width, and a gap before the price column's heading.
+        heading = static_cast<int>(dc.GetTextExtent(fenbi::TimeHeading()).cx) + 8;
+    }
+    m_cols = ComputeFenBiColumns(m_nWidth, VolumeShown(), heading);
 }
 
 COLORREF CFullFenBiWnd::ControlGround() const { return Kind(82); }

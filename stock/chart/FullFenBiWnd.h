@@ -22,9 +22,10 @@ struct FenBiColumns {
     int volumeX = 148, volumeW = 100;
     int blockW = 248;
 };
-// Columns of a page `width` pixels wide; without volume the volume column has no width. The
-// spare width of the page is shared out among the columns.
-FenBiColumns ComputeFenBiColumns(int width, bool volume);
+// Columns of a page `width` pixels wide; without volume the volume column has no width. The time
+// column is at least `timeHeading` wide (its heading's width). The spare width of the page is
+// shared out among the columns.
+FenBiColumns ComputeFenBiColumns(int width, bool volume, int timeHeading = 0);
 
 // Reads the filter's two limits ("" = no limit; digits with K for 000 and M for 000000).
 // False, leaving the outputs alone, for a refused pair: other characters, a highest limit below
@@ -142,6 +143,8 @@ private:
     void FollowNewest();
     void SetAnchor(int id, int bForward);
     void PlaceTopBar();
+    // The columns for the page's width and the time heading in the current language.
+    void LayOutColumns();
     void LabelButtons();
     CString Title() const;
     int CellOf(int i) const;

@@ -42,8 +42,10 @@ BOOL CFullScreenTishi::OnInitDialog() {
     auto width = [&](const CString& s) { return static_cast<int>(measure.GetTextExtent(s).cx) + 2; };
     const int wFirst = width(first), wKey = width(m_strKey), wSecond = width(second);
     measure.SelectObject(old);
-    const int left = rc.left + 30, right = rc.right - 30, lineHeight = 20, top = rc.top + 62;
+    const int left = rc.left + 30, right = rc.right - 30, lineHeight = 20;
     const bool oneLine = left + wFirst + 6 + wKey + 6 + wSecond <= right;
+    // Two lines start higher, so that both stand above "always remind".
+    const int top = rc.top + (oneLine ? 62 : 46);
     const int keyLeft = oneLine ? left + wFirst + 6 : left;
     const int keyTop = oneLine ? top : top + lineHeight + 2;
     auto place = [&](CStatic& s, const CString& text, int x, int y, int w, UINT id) {
@@ -53,8 +55,9 @@ BOOL CFullScreenTishi::OnInitDialog() {
     place(m_firstHalf, first, left, top, wFirst, kFirstHalfId);
     place(m_key, m_strKey, keyLeft, keyTop, wKey, kKeyId);
     place(m_secondHalf, second, keyLeft + wKey + 6, keyTop, wSecond, kSecondHalfId);
+    const int checkTop = std::max<int>(rc.bottom - 78, keyTop + lineHeight + 4);
     m_chkAlwaysRemind.Create(LANG_TEXT(19864), WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX,
-                             CRect(left, rc.bottom - 78, right, rc.bottom - 56), this, kCheckId);
+                             CRect(left, checkTop, right, checkTop + 22), this, kCheckId);
     m_chkAlwaysRemind.SetCheck(m_bAlwaysRemind ? 1 : 0);
     return TRUE;
 }

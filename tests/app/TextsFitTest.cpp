@@ -21,6 +21,7 @@
 #include "config/OwnUserFolder.h"
 #include "controls/BaseSkinDialog.h"
 #include "controls/VirtualScreen.h"
+#include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
@@ -31,15 +32,20 @@
 #include "data/DataTradeBridge.h"
 #include "dlg/DialogShowHook.h"
 #include "dlg/DlgMessage.h"
+#include "dlg/FullScreenTishi.h"
 #include "dlg/RenYiZhouqi.h"
 #include "Gold/GoldTrader/InterfaceSymbol.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeServices.h"
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
+#include "platform/Edit.h"
 #include "platform/Menu.h"
 #include "platform/MessageQueue.h"
+#include "platform/MessageWatch.h"
+#include "platform/Profile.h"
 #include "platform/RenderWindow.h"
+#include "platform/SysColor.h"
 #include "platform/TestInput.h"
 #include "platform/TextWatch.h"
 #include "platform/Utf.h"
@@ -50,6 +56,9 @@
 #include "Gold/GoldTrader/DlgIndent.h"
 #include "data/KLineData.h"
 #include "chart/TitleWnd.h"
+#include "chart/FullFenBiWnd.h"
+#include "chart/TradeWndEx.h"
+#include "VelmoraApp.h"
 #include "chart/ZhiBiaoSwitchWnd.h"
 #include "formula/CFormularContent.h"
 
@@ -140,6 +149,7 @@ protected:
     }
     void TearDown() override {
         platform::SetPopupMenuHook(nullptr);
+        platform::SetAppPreTranslate(nullptr);
         CDlgMessage::SetShowHook(nullptr);
         if (frame_ && frame_->GetSafeHwnd()) frame_->DestroyWindow();
         frame_.reset();
@@ -371,6 +381,130 @@ TEST_F(TextsFitTest, AtTheSmallestScreenEveryToolbarStripAndListReadsWhole) {
         EXPECT_EQ(OutOfParents(*chart_), std::vector<std::string>{});
     }
     amount->data.frequentlyUsed = wasCommon;
+}
+
+// What a person meets in English and Vietnamese, read whole: the refusal balloon of the trade
+// strip's lots box at the screen's right edge stays on the screen; the full-screen tip's sentence
+// is not covered by its "Always remind" box; the full tick list's headings (Ctrl+2) stand apart.
+TEST_F(TextsFitTest, TheRefusalBalloonTheFullScreenTipAndTheFullTickListReadWhole) {
+    const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+    // Ticks of gold for the full tick list.
+    {
+        const std::int32_t gold = PackId("101");
+        const int n = 60;
+        std::vector<std::uint8_t> buf(sizeof(PushedTicks) + static_cast<std::size_t>(n) * sizeof(TickRecord));
+        PushedTicks h{gold, n, {}};
+        std::memcpy(buf.data(), &h, sizeof h);
+        for (int i = 0; i < n; ++i) {
+            TickRecord t{kTime + static_cast<std::uint32_t>(i) * 5, 2350.0f + static_cast<float>(i % 17) / 4, 1.0f, {}, static_cast<std::uint32_t>(i)};
+            std::memcpy(buf.data() + sizeof h + static_cast<std::size_t>(i) * sizeof t, &t, sizeof t);
+        }
+        ASSERT_TRUE(CData::GetInstance()->GetDetailData().SaveTicks(gold, reinterpret_cast<const PushedTicks*>(buf.data())));
+    }
+    // One-click trading: the strip's lots box takes typing.
+    CTradeWndEx& strip = tick_->GetTradeStrip();
+    const int savedMode = CTradeData::GetInstance()->m_TradeSetting.TradeMode;
+    CTradeData::GetInstance()->m_TradeSetting.TradeMode = TRADE_MODE_SINGLE;
+    strip.SetProduct(strip.GetProduct());
+    // The tick lists' time heading, as the broker's client settings give it.
+    {
+        const CString ini = CClientConfig::GetIniPath();
+        const char16_t* heads[4] = {u"时间(GMT+d)", u"時間(GMT+d)", u"Time(GMT+d)", u"Thời gian(GMT+d)"};
+        for (int i = 0; i < 4; ++i) {
+            CString key;
+            key.Format(u"fenbilist-title%d", i);
+            ASSERT_TRUE(WritePrivateProfileStringW(u"TEXT", key.GetString(), heads[i], ini.GetString()));
+        }
+    }
+    CVelmoraApp app;
+    CConfig::GetInstance()->LoadHotKeys();
+    platform::SetAppPreTranslate([&app](MSG* m) { return app.PreTranslateMessage(m); });
+    for (int lang : {LANG_ENG, LANG_VIE}) {
+        kvz3test::ChooseLanguage(*frame_, lang);
+        const std::string tag = std::to_string(lang);
+        SCOPED_TRACE(tag);
+        frame_->MoveWindow(0, 0, screenW, screenH);
+        platform::PumpPending();
+        // "0;10" typed into the strip's lots box: the balloon lies within the screen.
+        {
+            CTradeEdit2& lots = strip.LotsEdit();
+            ASSERT_TRUE(lots.GetSafeHwnd() && lots.IsWindowVisible() && lots.IsWindowEnabled());
+            CRect box;
+            lots.GetWindowRect(&box);
+            ASSERT_GT(box.left + 320, screenW) << "the box is not near the screen's right edge";
+            lots.SetFocus();
+            lots.SetWindowText(u"");
+            platform::testinput::TypeText(lots.GetSafeHwnd(), u"0;10");
+            platform::PumpPending();
+            RECT balloon{};
+            ASSERT_TRUE(platform::GetBalloonTip(lots.GetSafeHwnd(), nullptr, nullptr, &balloon)) << "the refusal shows";
+            EXPECT_GE(balloon.left, 0);
+            EXPECT_GE(balloon.top, 0);
+            EXPECT_LE(balloon.right, screenW) << "the balloon runs off the screen's right edge";
+            EXPECT_LE(balloon.bottom, screenH);
+            platform::testinput::TypeKey(lots.GetSafeHwnd(), VK_BACK, u"\b");
+            lots.SetWindowText(u"0.01");
+            platform::PumpPending();
+        }
+        frame_->MoveWindow(0, 0, 1600, 1000);
+        platform::PumpPending();
+        // The full-screen tip, answered Cancel once it has its controls.
+        {
+            int shown = 0;
+            std::vector<std::string> faults;
+            CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
+                auto* tip = dynamic_cast<CFullScreenTishi*>(&dlg);
+                if (!tip) {
+                    dlg.EndDialog(IDCANCEL);
+                    return;
+                }
+                const HWND self = tip->GetSafeHwnd();
+                platform::SetMessageWatch([&, tip, self](HWND h, UINT, WPARAM, LPARAM) {
+                    if (h != self || shown || !tip->m_chkAlwaysRemind.GetSafeHwnd()) return;
+                    ++shown;
+                    faults = Look(*tip, "fullscreen_tip_" + tag);
+                    CRect check, client;
+                    tip->m_chkAlwaysRemind.GetWindowRect(&check);
+                    tip->ScreenToClient(&check);
+                    tip->GetClientRect(&client);
+                    std::vector<std::pair<const char*, CRect>> parts;
+                    for (auto [name, part] : {std::pair<const char*, CStatic*>{"first half", &tip->m_firstHalf}, {"key", &tip->m_key},
+                                              {"second half", &tip->m_secondHalf}}) {
+                        CRect rc;
+                        part->GetWindowRect(&rc);
+                        tip->ScreenToClient(&rc);
+                        CRect both;
+                        EXPECT_FALSE(both.IntersectRect(&rc, &check)) << name << " is covered by the check box";
+                        EXPECT_TRUE(rc.left >= client.left && rc.right <= client.right) << name << " runs past the tip";
+                        for (const auto& [other, orc] : parts) EXPECT_FALSE(both.IntersectRect(&rc, &orc)) << name << " over " << other;
+                        parts.emplace_back(name, rc);
+                    }
+                    tip->EndDialog(IDCANCEL);
+                });
+            });
+            ASSERT_TRUE(CFullScreenTishi::ShouldShow());
+            Command(ID_VIEW_FULLSCREEN);
+            platform::SetMessageWatch(nullptr);
+            CDlgMessage::SetShowHook([](CDlgMessage& dlg) { dlg.EndDialog(IDOK); });
+            EXPECT_EQ(shown, 1);
+            EXPECT_EQ(faults, std::vector<std::string>{});
+            EXPECT_FALSE(frame_->m_bFullScreen);
+        }
+        // Ctrl+2 on the chart: the full tick list, its headings apart.
+        {
+            chart_->Activate();
+            platform::testinput::TypeKey(chart_->GetScreen().GetSafeHwnd(), '2', nullptr, platform::testinput::kCtrl);
+            platform::PumpPending();
+            ASSERT_EQ(chart_->GetChartType(), CT_TICK_LIST);
+            ASSERT_GT(chart_->GetFullTickList().ShownCount(), 0);
+            EXPECT_EQ(Look(*chart_, "full_tick_list_" + tag), std::vector<std::string>{});
+            platform::testinput::TypeKey(chart_->GetScreen().GetSafeHwnd(), VK_ESCAPE);
+            platform::PumpPending();
+            EXPECT_NE(chart_->GetChartType(), CT_TICK_LIST);
+        }
+    }
+    platform::SetAppPreTranslate(nullptr);
+    CTradeData::GetInstance()->m_TradeSetting.TradeMode = savedMode;
 }
 
 }  // namespace
