@@ -24,6 +24,8 @@
 #include "platform/PaintDc.h"
 
 namespace {
+// A tool button is 24 px wide with 1 px after it; the linkage and overflow buttons take a step each.
+constexpr int kToolStep = 25;
 
 constexpr TitleToolButtonRow kKlineToolButtons[] = {
     {21, 302, 6140, -1, -1, u""}, {16, 186, 6125, -1, -1, u""}, {15, 185, 6124, -1, -1, u""},
@@ -339,21 +341,24 @@ void CTitleWnd::RecalcLayout() {
     if (type >= 0 && type <= 2) ShowControlsOf(type);
 }
 
-// A pane too narrow for the caption buttons and the overflow button after them folds the caption
-// buttons, the least used first, into the overflow menu (every tool goes there too) rather than
-// letting the bar's edge cut them.
+// A pane too narrow for the caption buttons and the linkage and overflow buttons after them folds
+// the caption buttons, the least used first, into the overflow menu (every tool goes there too)
+// rather than letting the bar's edge cut them.
 int CTitleWnd::CalcFoldedCaptions() const {
     const int type = ViewChartType();
     if (m_textButtonX.size() < 5 || type < 0 || type > 2) return 0;
     std::vector<int> ends;  // right ends of the foldable buttons, left to right
     const CaptionPlaces p = PlacesOf(type);
+    ends.push_back(m_textButtonX[1] + m_textButtonW[1]);
     if (type == 0) ends.push_back(m_textButtonX[2] + m_textButtonW[2]);
     ends.push_back(p.indicatorX + p.indicatorW);
     ends.push_back(p.priceLineX + p.priceLineW);
     int shown = static_cast<int>(ends.size());
-    while (shown > 0 && ends[static_cast<std::size_t>(shown - 1)] + 3 + 24 > m_nWidth) --shown;
+    while (shown > 0 && ends[static_cast<std::size_t>(shown - 1)] + 3 + 2 * kToolStep > m_nWidth) --shown;
     return static_cast<int>(ends.size()) - shown;
 }
+
+bool CTitleWnd::PeriodFolded() const { return m_nFolded >= (ViewChartType() == 0 ? 4 : 3); }
 
 void CTitleWnd::LayoutControls() {
     const int type = ViewChartType();
@@ -362,7 +367,7 @@ void CTitleWnd::LayoutControls() {
     m_nOverflow = n;
     const std::vector<CVirtualButton*>* tools = ToolsOf(type);
     if (!tools || !m_pScreen) return;
-    int x = 0;
+    int x = 0, lastCaption = 0;
     if (m_textButtonX.size() >= 5) {
         auto place = [&](CWnd& b, int left, int width) { m_pScreen->MoveChildCtrl(this, &b, RECT{left, 2, left + width, 22}); };
         place(m_btnProduct, m_textButtonX[0], m_textButtonW[0]);
@@ -372,10 +377,11 @@ void CTitleWnd::LayoutControls() {
         place(m_btnPriceLine, p.priceLineX, p.priceLineW);
         place(m_btnIndicator, p.indicatorX, p.indicatorW);
         x = p.toolsX;
+        lastCaption = p.priceLineX + p.priceLineW;
     }
     if (m_nFolded > 0 && m_textButtonX.size() >= 5) {
-        // The overflow button follows the last caption button left standing.
-        CWnd* last = &m_btnPeriod;
+        // The linkage and overflow buttons follow the last caption button left standing.
+        CWnd* last = PeriodFolded() ? static_cast<CWnd*>(&m_btnProduct) : &m_btnPeriod;
         if (type == 0 && m_nFolded < 3) last = m_nFolded == 2 ? static_cast<CWnd*>(&m_btnStyle) : &m_btnIndicator;
         if (type != 0 && m_nFolded < 2) last = &m_btnIndicator;
         RECT rc{};
@@ -383,23 +389,37 @@ void CTitleWnd::LayoutControls() {
         POINT right{rc.right, rc.top};
         m_pScreen->ScreenToClient(&right);
         x = right.x + 3;
+        lastCaption = right.x;
     }
+    // What stands is worked out in pixels, so nothing reaches past the bar's edge or under the
+    // indent pair. The linkage button stands in every width (a linked chart must stay unlinkable):
+    // the indent pair goes to the overflow menu first, then the tool buttons from the last.
     const int size = static_cast<int>(tools->size());
-    for (int k = 0; k < size; ++k) {
-        if (n - 3 + k < size) {
-            m_pScreen->MoveWnd((*tools)[static_cast<std::size_t>(k)], RECT{x, 0, x + 24, 20});
-            x += 25;
+    const int indentLeft = m_nWidth - 70;
+    m_bIndentsHidden = m_nFolded > 0 || x + (size + 1) * kToolStep - 1 > indentLeft;
+    m_nHiddenTools = 0;
+    if (m_bIndentsHidden) {
+        // Room for the linkage and overflow buttons after the tools kept.
+        int room = (m_nWidth - x + 1) / kToolStep - 2;
+        if (room < 0) {
+            // Pulled back beside the last caption (the tools' place may lie further right).
+            x = std::min(x, lastCaption + 3);
+            room = 0;
         }
+        m_nHiddenTools = m_nFolded > 0 ? size : std::max(0, size - room);
     }
-    if (n < 3) {
-        m_pScreen->MoveChildCtrl(this, &m_btnLink, RECT{x, 0, x + 24, 24});
-        x += 25;
+    for (int k = 0; k < size - m_nHiddenTools; ++k) {
+        m_pScreen->MoveWnd((*tools)[static_cast<std::size_t>(k)], RECT{x, 0, x + 24, 20});
+        x += kToolStep;
     }
-    if (n < 1) {
-        m_pScreen->MoveChildCtrl(this, &m_btnIndentLeft, RECT{m_nWidth - 70, 0, m_nWidth - 48, 22});
+    m_pScreen->MoveChildCtrl(this, &m_btnLink, RECT{x, 0, x + 24, 24});
+    x += kToolStep;
+    if (!m_bIndentsHidden) {
+        m_pScreen->MoveChildCtrl(this, &m_btnIndentLeft, RECT{indentLeft, 0, m_nWidth - 48, 22});
         m_pScreen->MoveChildCtrl(this, &m_btnIndentRight, RECT{m_nWidth - 47, 0, m_nWidth - 25, 22});
+    } else {
+        m_pScreen->MoveChildCtrl(this, &m_btnOverflow, RECT{x, 0, x + 24, 20});
     }
-    if (n > 0) m_pScreen->MoveChildCtrl(this, &m_btnOverflow, RECT{x, 0, x + 24, 20});
 }
 
 void CTitleWnd::ShowControlsOf(int chartType) {
@@ -410,16 +430,15 @@ void CTitleWnd::ShowControlsOf(int chartType) {
     m_pScreen->ShowChildCtrl(this, &m_btnIndicator, folded < 2);
     m_pScreen->ShowChildCtrl(this, &m_btnStyle, chartType == 0 && folded < 3);
     m_pScreen->ShowChildCtrl(this, &m_btnPriceLine, folded < 1);
-    const int n = m_nOverflow;
+    m_pScreen->ShowChildCtrl(this, &m_btnPeriod, !PeriodFolded());
     if (const std::vector<CVirtualButton*>* tools = ToolsOf(chartType)) {
         const int size = static_cast<int>(tools->size());
-        for (int k = 0; k < size; ++k)
-            if (n - 3 + k < size) m_pScreen->ShowWnd((*tools)[static_cast<std::size_t>(k)], TRUE);
+        for (int k = 0; k < size - m_nHiddenTools; ++k) m_pScreen->ShowWnd((*tools)[static_cast<std::size_t>(k)], TRUE);
     }
-    m_pScreen->ShowChildCtrl(this, &m_btnLink, n < 3);
-    m_pScreen->ShowChildCtrl(this, &m_btnIndentLeft, n < 1);
-    m_pScreen->ShowChildCtrl(this, &m_btnIndentRight, n < 1);
-    m_pScreen->ShowChildCtrl(this, &m_btnOverflow, n > 0);
+    m_pScreen->ShowChildCtrl(this, &m_btnLink, TRUE);
+    m_pScreen->ShowChildCtrl(this, &m_btnIndentLeft, !m_bIndentsHidden);
+    m_pScreen->ShowChildCtrl(this, &m_btnIndentRight, !m_bIndentsHidden);
+    m_pScreen->ShowChildCtrl(this, &m_btnOverflow, m_bIndentsHidden);
 }
 
 void CTitleWnd::SyncPressedStates() {
@@ -630,27 +649,25 @@ void CTitleWnd::ShowOverflowMenu() {
     } else {
         return;
     }
-    const int total = type == 1 ? 5 : 10;
-    const int n = m_nOverflow;
     HMENU menu = CreatePopupMenu();
     auto caption = [&](CWnd& b, UINT command) {
         CString text;
         b.GetWindowText(text);
         AppendMenuW(menu, MF_STRING, command, text.GetString());
     };
+    if (PeriodFolded()) caption(m_btnPeriod, kFoldedPeriod);
     if (type == 0 && m_nFolded >= 3) caption(m_btnStyle, kFoldedStyle);
     if (m_nFolded >= 2) caption(m_btnIndicator, kFoldedIndicator);
     if (m_nFolded >= 1) caption(m_btnPriceLine, kFoldedPriceLine);
     for (int i = 0; i < count; ++i) {
-        if (i < total - n) continue;
+        if (i < count - m_nHiddenTools) continue;
         const UINT command = static_cast<UINT>(rows[i].id + 1);
         AppendMenuW(menu, MF_STRING, command, GetToolButtonTip(rows[i].id).GetString());
         const auto picture = m_menuBitmaps.find(GetMenuBitmapId(rows[i].id));
         if (picture != m_menuBitmaps.end())
             SetMenuItemBitmaps(menu, command, MF_BYCOMMAND, *picture->second, *picture->second);
     }
-    if (n >= 3) AppendMenuW(menu, MF_STRING, 26, TitleWndText(10908).GetString());
-    if (n >= 1) {
+    if (m_bIndentsHidden) {
         AppendMenuW(menu, MF_STRING, 38, TitleWndText(10880).GetString());
         AppendMenuW(menu, MF_STRING, 39, TitleWndText(10876).GetString());
     }
@@ -659,7 +676,8 @@ void CTitleWnd::ShowOverflowMenu() {
     const int c = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, pt.x, pt.y, 0,
                                  m_pScreen ? m_pScreen->GetSafeHwnd() : nullptr, nullptr);
     DestroyMenu(menu);
-    if (c == static_cast<int>(kFoldedStyle)) ShowKlineStyleMenu(false);
+    if (c == static_cast<int>(kFoldedPeriod)) ShowPeriodMenu(false);
+    else if (c == static_cast<int>(kFoldedStyle)) ShowKlineStyleMenu(false);
     else if (c == static_cast<int>(kFoldedIndicator)) ShowIndicatorMenu();
     else if (c == static_cast<int>(kFoldedPriceLine)) ShowPriceLineMenu();
     else if (c > 0) OnButtonClick(static_cast<UINT>(c - 1));

@@ -129,10 +129,15 @@ public:
     CPngButtonEx m_btnIndentLeft, m_btnIndentRight, m_btnOverflow, m_btnLink;
     std::vector<CVirtualButton*> m_klineTools, m_intradayTools, m_tickTools;
     int m_nOverflow = 0;
+    // What the last layout put in the overflow menu: the last tool buttons of the chart type's
+    // list, and the indent pair. The linkage button always stands.
+    int m_nHiddenTools = 0;
+    bool m_bIndentsHidden = false;
     // Caption buttons folded into the overflow menu, from the right: the price-line button, then
-    // the indicator button, then (K-line chart) the style button.
+    // the indicator button, then (K-line chart) the style button, then the period button.
     int m_nFolded = 0;
-    static constexpr UINT kFoldedStyle = 101, kFoldedIndicator = 102, kFoldedPriceLine = 103;
+    static constexpr UINT kFoldedStyle = 101, kFoldedIndicator = 102, kFoldedPriceLine = 103, kFoldedPeriod = 104;
+    bool PeriodFolded() const;
     // The caption buttons' recorded left edges and widths (product, period, style, indicator,
     // price line), each at its own width unless its text needs more; and the indicator's and
     // price line's widths beside the intraday and tick charts.

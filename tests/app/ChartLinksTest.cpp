@@ -1307,3 +1307,137 @@ TEST_F(ChartLinksTest, SpotGoldHasOneNameOnTheBoardTheStripAndThePanelAfterEachS
     }
     config->m_nDisplayMode = mode;
 }
+
+// Chart Group > 4 Charts on a 1920x1080 and a 1024x768 screen, in simplified Chinese and in
+// Vietnamese (the longest captions): every control of each chart's title bar stands inside its
+// pane without covering another, or is offered by the overflow menu, and the linkage button
+// always stands. A click on one pane's linkage button unlinks it: a product picked on another
+// pane's title bar reaches the linked panes and leaves it alone. (The top panes' bars cut the
+// linkage button off, so every pane followed every product change.)
+TEST_F(ChartLinksTest, AtFourChartsEveryTitleBarControlIsReachableAndTheLinkageButtonUnlinksItsPane) {
+    struct Screen {
+        int w, h;
+    };
+    for (const Screen size : {Screen{1920, 1080}, Screen{1024, 768}}) {
+        for (const int lang : {LANG_CHS, LANG_VIE}) {
+            const std::string tag = std::to_string(size.w) + "x" + std::to_string(size.h) + " lang " + std::to_string(lang);
+            SCOPED_TRACE(tag);
+            frame_->MoveWindow(0, 0, size.w, size.h);
+            kvz3test::ChooseLanguage(*frame_, lang);
+            std::vector<IBusinessWnd*> panes;
+            view().FindKLineViews(panes);
+            ASSERT_FALSE(panes.empty());
+            // Chart Group > 4 Charts from the chart's menu, as the user picks it.
+            panes.front()->SendMessage(WM_COMMAND, 8008, 0);
+            platform::PumpPending();
+            panes.clear();
+            view().FindKLineViews(panes);
+            ASSERT_EQ(panes.size(), 4u);
+            std::vector<CKLineView*> charts;
+            for (IBusinessWnd* p : panes) charts.push_back(dynamic_cast<CKLineView*>(p));
+            for (CKLineView* c : charts) {
+                ASSERT_TRUE(c);
+                c->SetLinked(true);
+                // The captions in the language's words, as its notice gives them.
+                CTextRes::GetInstance()->SetLangType(lang);
+                c->GetTitleWnd().UpdateLang();
+                c->GetTitleWnd().RefreshControls();
+            }
+            platform::PumpPending();
+            platform::RenderWindowToPng(frame_->GetSafeHwnd(), Artefact("four_charts_" + std::to_string(size.w) + "_" + std::to_string(lang)));
+
+            for (CKLineView* c : charts) {
+                CTitleWnd& t = c->GetTitleWnd();
+                CVirtualScreen& s = c->GetScreen();
+                SCOPED_TRACE("chart type " + std::to_string(c->GetChartType()));
+                CRect client;
+                s.GetClientRect(&client);
+                const int width = client.Width();
+                auto rectOf = [&](CWnd& w) {
+                    CRect rc;
+                    w.GetWindowRect(&rc);
+                    s.ScreenToClient(&rc);
+                    return RECT(rc);
+                };
+                // What stands, and what the overflow menu must offer for what does not.
+                std::vector<std::pair<std::string, RECT>> shown;
+                std::vector<UINT> offered;
+                struct Caption {
+                    const char* name;
+                    CWnd* button;
+                    UINT folded;
+                };
+                const Caption captions[] = {{"product", &t.m_btnProduct, 0},
+                                            {"period", &t.m_btnPeriod, CTitleWnd::kFoldedPeriod},
+                                            {"style", &t.m_btnStyle, CTitleWnd::kFoldedStyle},
+                                            {"indicator", &t.m_btnIndicator, CTitleWnd::kFoldedIndicator},
+                                            {"price line", &t.m_btnPriceLine, CTitleWnd::kFoldedPriceLine}};
+                for (const Caption& cap : captions) {
+                    if (cap.button == &t.m_btnStyle && c->GetChartType() != 0) continue;
+                    if (cap.button->IsWindowVisible()) shown.emplace_back(cap.name, rectOf(*cap.button));
+                    else if (cap.folded) offered.push_back(cap.folded);
+                    else ADD_FAILURE() << cap.name << " is neither shown nor offered";
+                }
+                const std::vector<CVirtualButton*>& tools =
+                    c->GetChartType() == 0 ? t.m_klineTools : c->GetChartType() == 1 ? t.m_intradayTools : t.m_tickTools;
+                for (CVirtualButton* b : tools) {
+                    if (s.IsWndShown(b)) shown.emplace_back("tool " + std::to_string(b->m_nID), s.GetWndRect(b));
+                    else offered.push_back(b->m_nID + 1);
+                }
+                ASSERT_TRUE(t.m_btnLink.IsWindowVisible()) << "the linkage button stands";
+                shown.emplace_back("linkage", rectOf(t.m_btnLink));
+                if (t.m_btnIndentLeft.IsWindowVisible()) {
+                    shown.emplace_back("left indent", rectOf(t.m_btnIndentLeft));
+                    shown.emplace_back("right indent", rectOf(t.m_btnIndentRight));
+                } else {
+                    offered.push_back(38);
+                    offered.push_back(39);
+                }
+                if (t.m_btnOverflow.IsWindowVisible()) shown.emplace_back("overflow", rectOf(t.m_btnOverflow));
+                for (std::size_t i = 0; i < shown.size(); ++i) {
+                    const RECT& r = shown[i].second;
+                    EXPECT_GE(r.left, 0) << shown[i].first;
+                    EXPECT_LE(r.right, width) << shown[i].first << " passes the bar's edge";
+                    for (std::size_t j = i + 1; j < shown.size(); ++j) {
+                        const RECT& o = shown[j].second;
+                        EXPECT_TRUE(r.right <= o.left || o.right <= r.left) << shown[i].first << " covers " << shown[j].first;
+                    }
+                }
+                if (offered.empty()) continue;
+                ASSERT_TRUE(t.m_btnOverflow.IsWindowVisible()) << "what does not stand is in the overflow menu";
+                std::vector<UINT> items;
+                platform::SetPopupMenuHook([&](HMENU m) {
+                    for (int i = 0; i < GetMenuItemCount(m); ++i) items.push_back(GetMenuItemID(m, i));
+                    return 0u;
+                });
+                Click(t.m_btnOverflow);
+                platform::SetPopupMenuHook(nullptr);
+                for (UINT command : offered)
+                    EXPECT_NE(std::find(items.begin(), items.end(), command), items.end()) << "menu item " << command;
+            }
+
+            // The first pane's linkage button clicked: a product picked on the last pane's title
+            // bar reaches the other linked panes and not the first.
+            CKLineView& alone = *charts.front();
+            const std::int32_t kept = alone.GetProduct();
+            Click(alone.GetTitleWnd().m_btnLink);
+            EXPECT_FALSE(alone.IsLinked());
+            EXPECT_FALSE(alone.GetTitleWnd().m_btnLink.m_bOn);
+            const std::int32_t other = kept == silver ? gold : silver;
+            platform::SetPopupMenuHook([&](HMENU m) {
+                return FindItem(m, CTradeData::GetInstance()->DisplayNameByLang(lang, CTradeData::GetInstance()->FindProductById(other)->nameCode));
+            });
+            CKLineView& picker = *charts.back();
+            if (picker.GetTitleWnd().m_btnProduct.IsWindowVisible()) Click(picker.GetTitleWnd().m_btnProduct);
+            platform::SetPopupMenuHook(nullptr);
+            platform::PumpPending();
+            EXPECT_EQ(picker.GetProduct(), other);
+            for (std::size_t i = 1; i + 1 < charts.size(); ++i) EXPECT_EQ(charts[i]->GetProduct(), other) << "linked pane " << i;
+            EXPECT_EQ(alone.GetProduct(), kept) << "the unlinked pane keeps its product";
+            // Linked again for the next round.
+            Click(alone.GetTitleWnd().m_btnLink);
+            EXPECT_TRUE(alone.IsLinked());
+        }
+    }
+    CTextRes::GetInstance()->SetLangType(LANG_CHS);
+}

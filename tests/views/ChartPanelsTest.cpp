@@ -90,13 +90,17 @@ TEST_F(ChartPanelsTest, ToolButtonsGiveWayToTheOverflowMenuAsTheBarNarrows) {
     EXPECT_FALSE(t.m_btnOverflow.IsWindowVisible());
     EXPECT_EQ(s.GetWndRect(&v->GetKLineWnd()).top, 25);
 
-    // 600 px: n = 4: the drawing tool, the linkage and the indents go to the overflow menu.
+    // 600 px: n = 4: the indents, then Move To Last and the drawing tool go to the overflow menu;
+    // the linkage button stands after the tools kept, the overflow button after it at the edge.
     view->MoveWindow(CRect(0, 0, 602, 502));
     EXPECT_EQ(t.m_nOverflow, 4);
     EXPECT_FALSE(s.IsWndShown(t.m_klineTools[6]));
-    EXPECT_TRUE(s.IsWndShown(t.m_klineTools[5]));
+    EXPECT_FALSE(s.IsWndShown(t.m_klineTools[5]));
+    EXPECT_TRUE(s.IsWndShown(t.m_klineTools[4]));
     EXPECT_TRUE(t.m_btnOverflow.IsWindowVisible());
-    EXPECT_FALSE(t.m_btnLink.IsWindowVisible());
+    EXPECT_TRUE(t.m_btnLink.IsWindowVisible());
+    EXPECT_EQ(CtrlRect(t.m_btnLink).left, 426 + 5 * 25);
+    EXPECT_EQ(CtrlRect(t.m_btnOverflow).right, 600);
     EXPECT_FALSE(t.m_btnIndentLeft.IsWindowVisible());
     std::vector<std::pair<UINT, CString>> items;
     platform::SetPopupMenuHook([&](HMENU m) {
@@ -105,14 +109,15 @@ TEST_F(ChartPanelsTest, ToolButtonsGiveWayToTheOverflowMenuAsTheBarNarrows) {
     });
     t.OnButtonClick(TITLE_BTN_OVERFLOW);
     ASSERT_EQ(items.size(), 4u);
-    EXPECT_EQ(items[0].first, 27u);
-    EXPECT_EQ(items[0].second, CTitleWnd::GetToolButtonTip(26));
-    EXPECT_EQ(items[1].first, 26u);
+    EXPECT_EQ(items[0].first, 37u);
+    EXPECT_EQ(items[1].first, 27u);
+    EXPECT_EQ(items[1].second, CTitleWnd::GetToolButtonTip(26));
     EXPECT_EQ(items[2].first, 38u);
     EXPECT_EQ(items[3].first, 39u);
 
     // 410 px: no slot at all: no tool is shown and all seven rows are in the menu, each tool
-    // with its picture beside it (both check states); linkage, indents and Move To Last without.
+    // with its picture beside it (both check states); indents and Move To Last without. The
+    // linkage button still stands.
     view->MoveWindow(CRect(0, 0, 412, 502));
     EXPECT_EQ(t.m_nOverflow, 11);
     for (CVirtualButton* b : t.m_klineTools) EXPECT_FALSE(s.IsWndShown(b));
@@ -140,13 +145,15 @@ TEST_F(ChartPanelsTest, ToolButtonsGiveWayToTheOverflowMenuAsTheBarNarrows) {
     EXPECT_FALSE(t.m_btnPriceLine.IsWindowVisible());
     EXPECT_TRUE(t.m_btnIndicator.IsWindowVisible());
     EXPECT_LE(CtrlRect(t.m_btnOverflow).right, 410);
-    EXPECT_GE(CtrlRect(t.m_btnOverflow).left, CtrlRect(t.m_btnIndicator).right);
-    ASSERT_EQ(items.size(), 11u);
+    EXPECT_TRUE(t.m_btnLink.IsWindowVisible());
+    EXPECT_GE(CtrlRect(t.m_btnLink).left, CtrlRect(t.m_btnIndicator).right);
+    EXPECT_GE(CtrlRect(t.m_btnOverflow).left, CtrlRect(t.m_btnLink).right);
+    ASSERT_EQ(items.size(), 10u);
     EXPECT_EQ(items[0].first, CTitleWnd::kFoldedPriceLine);
     EXPECT_EQ(items[0].second, CTextRes::GetInstance()->LoadStringW(13543));
     items.erase(items.begin());
     const std::pair<UINT, UINT> expected[] = {{22, 670}, {17, 607}, {16, 608}, {19, 610}, {18, 609},
-                                              {37, 0},   {27, 606}, {26, 0},   {38, 0},   {39, 0}};
+                                              {37, 0},   {27, 606}, {38, 0},   {39, 0}};
     for (const auto& [command, resource] : expected) {
         const auto [unchecked, checked] = pictures[command];
         EXPECT_EQ(unchecked, checked) << command;
@@ -188,6 +195,25 @@ TEST_F(ChartPanelsTest, ToolButtonsGiveWayToTheOverflowMenuAsTheBarNarrows) {
     EXPECT_EQ(items[0].first, CTitleWnd::kFoldedStyle);
     EXPECT_EQ(items[1].first, CTitleWnd::kFoldedIndicator);
     EXPECT_EQ(items[2].first, CTitleWnd::kFoldedPriceLine);
+
+    // 200 px (four charts on a 1024x768 screen): the period button goes too and opens its menu
+    // from the overflow menu; the product, linkage and overflow buttons stand within the bar.
+    view->MoveWindow(CRect(0, 0, 202, 502));
+    EXPECT_FALSE(t.m_btnPeriod.IsWindowVisible());
+    for (CWnd* b : {static_cast<CWnd*>(&t.m_btnProduct), static_cast<CWnd*>(&t.m_btnLink), static_cast<CWnd*>(&t.m_btnOverflow)}) {
+        EXPECT_TRUE(b->IsWindowVisible());
+        EXPECT_LE(CtrlRect(*b).right, 200);
+    }
+    std::vector<std::vector<std::pair<UINT, CString>>> shown;
+    platform::SetPopupMenuHook([&](HMENU m) {
+        shown.push_back(Items(m));
+        return shown.size() == 1 ? CTitleWnd::kFoldedPeriod : 0u;
+    });
+    t.OnButtonClick(TITLE_BTN_OVERFLOW);
+    ASSERT_EQ(shown.size(), 2u);
+    ASSERT_FALSE(shown[0].empty());
+    EXPECT_EQ(shown[0][0].first, CTitleWnd::kFoldedPeriod);
+    EXPECT_GE(shown[1].size(), 11u) << "the period menu";
 }
 
 // The caption buttons stand at their places in every language and skin: on the K-line chart the
