@@ -232,6 +232,60 @@ TEST_F(TradePanelAgainstBroker, ADroppedLinkIsToldOnThePanelUntilTheListsAreBack
     platform::RenderWindowToPng(panel->GetSafeHwnd(), ArtefactFolder("tradepanel") + "/link_back_en.png");
 }
 
+// A broker slow to answer: every request waits its turn, so the keep-alive's answer comes behind
+// the pages asked before it (the day's deals are asked last, once the symbols are in). A link that
+// keeps bringing answers is alive: the login stays on its one connection and the day's lists end
+// equal to the book.
+class SlowBrokerTradePanel : public TradePanelAgainstBroker {
+protected:
+    void SetUp() override {
+        TradePanelAgainstBroker::SetUp();
+        // The keep-alive's pace and its silence limit, scaled as the broker's delay is: the login's
+        // first keep-alive is answered behind the order and position lists, after the limit.
+        CGoldTraderDlg::s_keepAliveEveryMs = 250;
+        CGoldTraderDlg::s_keepAliveLimitMs = 400;
+    }
+    void TearDown() override {
+        CGoldTraderDlg::s_keepAliveEveryMs = CGoldTraderDlg::kKeepAliveEveryMs;
+        CGoldTraderDlg::s_keepAliveLimitMs = CGoldTraderDlg::kKeepAliveLimitMs;
+        TradePanelAgainstBroker::TearDown();
+    }
+};
+
+TEST_F(SlowBrokerTradePanel, TheDaysListsEqualTheBookAfterASlowLogin) {
+    sim::GatewayAccount account;
+    ASSERT_TRUE(gateway->Accounts().Find(sim::GatewayServer::kDemoLogin, account));
+    // Deals of the day in the book: openings and the closes of some of them.
+    int closes = 0;
+    for (int i = 0; i < 14; ++i) {
+        KVZ3_DATA_DEAL d;
+        d.id = gateway->Book().NextDealId();
+        d.PositionID = 500 + static_cast<std::uint32_t>(i / 2);
+        d.OrderID = d.id;
+        d.Direction = 1;
+        d.Action = i % 2 == 0 ? 1 : 8;
+        closes += d.Action == 8;
+        d.Symbol = u"XAUUSD";
+        d.Lots = 0.1;
+        d.Price = 1950 + i;
+        d.Time = gateway->Now() - 600 + i;
+        ASSERT_TRUE(gateway->Book().AddDeal(d, account.accountId));
+    }
+    auto bookDeals = [&] {
+        std::multiset<std::string> ids;
+        for (const KVZ3_DATA_DEAL& d : gateway->Book().DealsSince(account.accountId, 0)) ids.insert(std::to_string(d.id));
+        return ids;
+    };
+    ASSERT_EQ(bookDeals().size(), 14u);
+    gateway->SetDelay(150);
+    ASSERT_TRUE(LogIn());
+    EXPECT_TRUE(platform::PumpUntil([&] { return Column(CDlgIndent::ID_TODAYDEAL, 0) == bookDeals(); }, kEventWaitMs))
+        << ::testing::PrintToString(Column(CDlgIndent::ID_TODAYDEAL, 0)) << ", logins " << gateway->LoginsSeen();
+    EXPECT_EQ(Column(CDlgIndent::ID_TODAYWIN, 9).size(), static_cast<std::size_t>(closes));
+    EXPECT_EQ(gateway->LoginsSeen(), 1) << "the login started over";
+    EXPECT_TRUE(ShowsTheBook("after the slow login"));
+}
+
 TEST_F(TradePanelAgainstBroker, AnAccountSwitchEmptiesThePanelAndFillsItWithTheOtherAccount) {
     sim::GatewayAccount second;
     ASSERT_TRUE(gateway->Accounts().Add("demo2", "second-pass", 25000, &second));

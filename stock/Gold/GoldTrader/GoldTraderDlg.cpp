@@ -651,7 +651,7 @@ LRESULT CGoldTraderDlg::OnLogin(WPARAM wParam, LPARAM lParam) {
     }
     m_state[c] = CS_LOGGEDIN;
     m_lastKeepAlive[c] = Now();
-    StartTimer(TIMER_KEEPALIVE + static_cast<UINT_PTR>(c), 23000);
+    StartTimer(TIMER_KEEPALIVE + static_cast<UINT_PTR>(c), s_keepAliveEveryMs);
     if (c == 0) {
         ShowLoginStatus(0, TLS_LOGGED_IN, 0);
         WriteLog(LOG_LEVEL_WARNING, u"OnLogin id(%u) ret(%d) len(%d)", m_uLoginUserId, result, 1177);
@@ -876,7 +876,7 @@ void CGoldTraderDlg::OnTimer(UINT_PTR id) {
         } else if (m_session) {
             m_session->Keepalive(1);
         }
-        if (Now() - m_lastKeepAlive[c] >= kKeepAliveLimitMs) {
+        if (Now() - m_lastKeepAlive[c] >= s_keepAliveLimitMs) {
             WriteLog(LOG_LEVEL_EVENT, u"KEEPALIVE timeout DestroySocket");
             Post(c == 0 ? WM_TRADE_DISCONNECT : WM_MSGSVR_DISCONNECT, static_cast<WPARAM>(c), 0);
         }

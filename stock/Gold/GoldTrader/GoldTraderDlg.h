@@ -219,9 +219,14 @@ class CGoldTraderDlg : public CWnd {
 public:
     static constexpr int kChannels = 2;
     static constexpr std::int64_t kKeepAliveLimitMs = 60000;
+    static constexpr UINT kKeepAliveEveryMs = 23000;
     static constexpr UINT kListsTimeoutMs = 60000;
     // The wait for the next page of a login's lists (tests shorten it).
     static inline UINT s_listsTimeoutMs = kListsTimeoutMs;
+    // How often a keep-alive is sent, and how long a channel may stay silent before it counts as
+    // lost (tests shorten both).
+    static inline UINT s_keepAliveEveryMs = kKeepAliveEveryMs;
+    static inline std::int64_t s_keepAliveLimitMs = kKeepAliveLimitMs;
 
     // The process-wide controller (set by the trade-module start).
     static CGoldTraderDlg* GetInstance();

@@ -31,8 +31,11 @@ enum ListKind { LIST_ORDERS, LIST_POSITIONS, LIST_DEALS, LIST_SYMBOLS };
 // Dispatch loop
 
 LRESULT CGoldTraderDlg::OnKVZ3Cmd(WPARAM, LPARAM) {
-    // Drains everything queued now and whatever arrives meanwhile, in arrival order.
+    // Drains everything queued now and whatever arrives meanwhile, in arrival order. An answer is
+    // a sign of life as good as the keep-alive's: a broker slow to answer queues the keep-alive
+    // behind the pages asked before it, and the link that brings them is not lost.
     while (kvz3::CAckCmd* cmd = m_store->PopCmd()) {
+        m_lastKeepAlive[0] = Now();
         DispatchCmd(cmd);
         delete cmd;
     }
@@ -130,7 +133,7 @@ void CGoldTraderDlg::OnLoginInfo(int, unsigned result, const TradeLoginInfo* inf
         WriteLog(LOG_LEVEL_EVENT, u"OnLoginInfo 13.");
         return;
     }
-    StartTimer(TIMER_KEEPALIVE, 23000);
+    StartTimer(TIMER_KEEPALIVE, s_keepAliveEveryMs);
     m_state[0] = CS_LOGGEDIN;
     ShowLoginStatus(0, TLS_LOGGED_IN, 0);
     GetSymbolSheet().clear();
