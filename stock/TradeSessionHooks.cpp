@@ -7,6 +7,7 @@
 #include "web/BehaviorStats.h"
 #include "web/NewPopDlg.h"
 #include "web/WebNoticeMgr.h"
+#include "web/WebPageDlg1.h"
 #include "web/WxPic.h"
 
 #include "DamagedFileNotices.h"
@@ -24,6 +25,7 @@
 #include "data/DataInterface.h"
 #include "data/MarketData.h"
 #include "data/State.h"
+#include "dlg/RenYiZhouqi.h"
 #include "dlg/SkinMessageBox.h"
 #include "Gold/GoldTrader/LoginDlg.h"
 #include "platform/MessageQueue.h"
@@ -139,6 +141,12 @@ void CTradeSessionHooks::ApplyAccountDisplayModes() {
     }
     habit->LoadFxsmNoShowAgain();
     CConfig::GetInstance()->LoadUserSettings();
+    CRenYiZhouqi::LoadAccountCounts();
+}
+
+void CTradeSessionHooks::ClearTradeEventTexts() {
+    if (g_pZPStatusBar && g_pZPStatusBar->GetSafeHwnd()) g_pZPStatusBar->ClearNotice();
+    if (CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre(); centre && centre->GetSafeHwnd()) centre->ForgetAccount();
 }
 
 void CTradeSessionHooks::LeaveAccount() {

@@ -42,9 +42,10 @@ public:
     void OnTradeLoginNotify(WPARAM wParam, LPARAM lParam);
     void LeaveAccount() override;
     void OnAccountSwitched() override;
-    // Both are done by the session itself: the reset of a switch empties the panel's event list
-    // with its other lists, and the session shows the shared waiting picture.
-    void ClearTradeEventTexts() override {}
+    // The reset of a switch empties the panel's event list with its other lists; the status bar's
+    // notice line and the message centre's lists of the account left go here.
+    void ClearTradeEventTexts() override;
+    // The session shows the shared waiting picture itself.
     void ShowWaiting(bool) override {}
     void SendUsageEvent(const char* category, const char* action, const char* value) override;
     // The trade pane's "Mini Mode" item swaps the frame and the mini window.

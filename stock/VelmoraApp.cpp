@@ -25,6 +25,7 @@
 #include "core/HttpRequest.h"
 #include "core/GeneralLog.h"
 #include "core/LangPublic.h"
+#include "views/KLineView.h"
 #include "views/ReportView.h"
 #include "core/StockPublic.h"
 #include "core/SystemIntegration.h"
@@ -428,9 +429,13 @@ void CVelmoraApp::OpenPageOfNewAccount() {
     auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
     if (!frame || !frame->m_wndView.GetSafeHwnd()) return;
     CMainView& view = frame->m_wndView;
+    // The charts of the account left go with its page: none of their products or periods starts a
+    // chart of the new account.
+    CKLineView::ForgetLastClosed(true);
     view.LoadPageList();
     view.ReloadLangMainMenu();
     view.OpenStartPage();
+    CKLineView::ForgetLastClosed(false);
     m_bPageOpened = true;
     m_strPageAccount = CConfig::GetInstance()->GetAccount();
     GENERAL_LOG("[app] the new account's start page is open");

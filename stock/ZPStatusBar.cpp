@@ -312,6 +312,18 @@ void CZPStatusBar::ShowServiceNotice(UINT textId) {
     }
 }
 
+void CZPStatusBar::ClearNotice() {
+    m_nServiceNoticeId = 0;
+    m_noticeRemake = nullptr;
+    m_nNoticeTime = 0;
+    m_strNoticeText.Empty();
+    m_strNoticeCode.clear();
+    if (GetSafeHwnd()) {
+        InvalidateRect(&m_rcNoticeTime);
+        InvalidateRect(&m_rcNoticeText);
+    }
+}
+
 void CZPStatusBar::RefreshNoticeNames() {
     ApplyNameRule();
     if (GetSafeHwnd()) InvalidateRect(&m_rcNoticeText);

@@ -56,6 +56,8 @@ public:
     // current language) until the next trade notice.
     void ShowServiceNotice(UINT textId);
     void RefreshNoticeNames();
+    // The notice line emptied: the account it spoke of was left.
+    void ClearNotice();
     CString GetPageName() const { return m_strPageName; }
     void SetPageName(const CString& name);
     // Marks the connection display reset (the frame's ResetData).

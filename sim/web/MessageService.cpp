@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "sim/common/ProductTable.h"
+#include "sim/gateway/GatewayServer.h"
 
 namespace sim {
 
@@ -131,6 +132,11 @@ MessageService::MessageService() {
     };
     add(101, 99, 99, "Welcome to the demo broker",
         "<h3>Welcome</h3><p>Your demo account is ready. Quotes and trading run around the clock.</p>", false, false, false, 5);
+    messages_.back().notFor = GatewayServer::kRealLogin;
+    // The real account's own: each account's message centre lists its own private messages.
+    add(104, 99, 99, "Welcome to your live account", "<h3>Welcome</h3><p>Your live account is open for trading.</p>", false,
+        false, false, 6);
+    messages_.back().onlyFor = GatewayServer::kRealLogin;
     add(102, 9, 9, "Live room opens at 20:00", "<p>Gold outlook with the research desk.</p>", false, false, false, 30);
     add(103, 99, 99, "Withdrawn message", "<p>gone</p>", false, false, true, 60);
     add(201, 1, 1, "Platform maintenance on Saturday", "<p>Trading pauses from 02:00 to 04:00 (server time).</p>", true, false,
@@ -214,7 +220,7 @@ std::string MessageService::MakeBmp(int w, int h) {
 
 bool MessageService::Handle(const std::string& method, const std::string& path, const std::string& query,
                             const std::string& body, const std::string& httpBase, const std::string& tlsBase,
-                            WebReply& out) {
+                            const std::string& user, WebReply& out) {
     const bool bad = malformed_;
     std::lock_guard lock(mutex_);
     if (path == "/queryMsg/query" || path == "/queryPrivateMsg/queryAll" || path == "/queryPrivateMsg/queryById") {
@@ -228,8 +234,10 @@ bool MessageService::Handle(const std::string& method, const std::string& path, 
                 return true;
             }
             std::vector<SimMessage> list;
-            for (const SimMessage& m : messages_)
-                if (!m.isPublic && !m.isNotice && list.size() < 20) list.push_back(m);
+            for (const SimMessage& m : messages_) {
+                const bool mine = (m.onlyFor.empty() || m.onlyFor == user) && (m.notFor.empty() || m.notFor != user);
+                if (!m.isPublic && !m.isNotice && mine && list.size() < 20) list.push_back(m);
+            }
             out = {200, "application/json", ListJson(list, true)};
             return true;
         }

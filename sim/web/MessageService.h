@@ -20,6 +20,8 @@ struct SimMessage {
     bool deleted = false;
     bool isPublic = false;
     bool isNotice = false;  // column 4, the notice window's list
+    // A private message for one login only, or for every login but one ("": every login's).
+    std::string onlyFor, notFor;
     std::int64_t updateMs = 0;
 };
 
@@ -32,10 +34,10 @@ struct WebReply {
 class MessageService {
 public:
     MessageService();
-    // httpBase: http://host:port; tlsBase: https://localhost:port. False when the path is not
-    // one of this service's.
+    // httpBase: http://host:port; tlsBase: https://localhost:port; user: the login of the
+    // request's web session ("" when none). False when the path is not one of this service's.
     bool Handle(const std::string& method, const std::string& path, const std::string& query, const std::string& body,
-                const std::string& httpBase, const std::string& tlsBase, WebReply& out);
+                const std::string& httpBase, const std::string& tlsBase, const std::string& user, WebReply& out);
 
     void AddMessage(const SimMessage& m);
     // No messages and no notices at all.

@@ -399,7 +399,13 @@ WebServer::Reply WebServer::Handle(const Request& r) {
                 "<circle cx=\"20\" cy=\"20\" r=\"18\" fill=\"#f2c94c\" stroke=\"#fff\" stroke-width=\"2\"/>"
                 "<path d=\"M13 10v20M13 20l12-10M13 20l12 10\" stroke=\"#2a6fdb\" stroke-width=\"4\" fill=\"none\"/></svg>"};
     WebReply message;
-    if (messages_.Handle(r.method, r.path, r.query, r.body, BaseUrl(), TlsBaseUrl(), message))
+    std::string user;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = sidUsers_.find(UrlDecode(QueryValue(r.query, "_sid")));
+        if (it != sidUsers_.end()) user = it->second;
+    }
+    if (messages_.Handle(r.method, r.path, r.query, r.body, BaseUrl(), TlsBaseUrl(), user, message))
         return {message.status, message.type, message.body};
     if (r.path == "/release/kvz3.zip") return {200, "application/zip", "PK\x05\x06" + std::string(18, '\0')};
     for (const ClientPage& page : ClientPages())

@@ -12,6 +12,7 @@
 #include "dlg/DlgDefaultSettingFirst.h"
 #include "dlg/DlgLogin.h"
 #include "dlg/DlgLoginSM.h"
+#include "dlg/RenYiZhouqi.h"
 #include "dlg/LoginHost.h"
 #include "dlg/LoginWebServices.h"
 #include "dlg/LoginWndHolder.h"
@@ -83,6 +84,7 @@ void CDlgLogin::CompleteLogin() {
 
     store->m_byLoginFlags[0] = 1;
     config->LoadUserSettings();
+    CRenYiZhouqi::LoadAccountCounts();
     ILoginWebServices::Get()->OnLoginCompleted();
 
     if (host->GetMainFrame()) host->ApplyTheme();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/Config.h"
+#include "core/UserUsageHabit.h"
 #include "dlg/DialogShowHook.h"
 #include "dlg/FormulaDialogLook.h"
 #include "lang/TextRes.h"
@@ -47,6 +48,31 @@ int CRenYiZhouqi::UnitMaximum(int unit) { return unit == kHours ? 4 : unit == kD
 int CRenYiZhouqi::UnitStart(int unit) { return unit == kHours ? 2 : unit == kDays ? 5 : 10; }
 int CRenYiZhouqi::UnitPeriod(int unit) { return unit == kHours ? 17 : unit == kDays ? 15 : 16; }
 
+namespace {
+constexpr const char16_t* kCountSection = u"CustomPeriod";
+// A count read back: within its unit's range, else the program's default.
+int KeptCount(const char16_t* key, int unit, int def) {
+    const int n = CUserUsageHabit::GetInstance()->ReadInt(kCountSection, key, def);
+    return n >= 1 && n <= CRenYiZhouqi::UnitMaximum(unit) ? n : def;
+}
+}  // namespace
+
+void CRenYiZhouqi::LoadAccountCounts() {
+    CConfig* cfg = CConfig::GetInstance();
+    // The counts a configuration starts with, for an account that kept none.
+    cfg->m_nCustomMinutes = KeptCount(u"Minutes", kMinutes, 8);
+    cfg->m_nCustomHours = KeptCount(u"Hours", kHours, 2);
+    cfg->m_nCustomDays = KeptCount(u"Days", kDays, 5);
+}
+
+void CRenYiZhouqi::SaveAccountCounts() {
+    const CConfig* cfg = CConfig::GetInstance();
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    habit->WriteInt(kCountSection, u"Minutes", cfg->m_nCustomMinutes);
+    habit->WriteInt(kCountSection, u"Hours", cfg->m_nCustomHours);
+    habit->WriteInt(kCountSection, u"Days", cfg->m_nCustomDays);
+}
+
 void CRenYiZhouqi::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
     DDX_Text(pDX, static_cast<int>(kCountId), m_nCount);
@@ -90,6 +116,7 @@ void CRenYiZhouqi::OnOK() {
     if (unit == kHours) cfg->m_nCustomHours = m_nCount;
     else if (unit == kDays) cfg->m_nCustomDays = m_nCount;
     else cfg->m_nCustomMinutes = m_nCount;
+    SaveAccountCounts();
     EndDialog(IDOK);
 }
 

@@ -26,6 +26,10 @@ public:
     static int UnitMaximum(int unit);
     static int UnitStart(int unit);
     static int UnitPeriod(int unit);
+    // The counts are the account's habit (its setting.ini): read at every login and account
+    // switch into the configuration the charts take them from, written at each OK.
+    static void LoadAccountCounts();
+    static void SaveAccountCounts();
 
     CComboBox m_combo;
     CSpinButtonCtrl m_spin;

@@ -87,6 +87,16 @@ std::vector<CKLineView*>& LiveViews() {
 }
 }  // namespace
 int CKLineView::LastClosedPeriod = 0;
+namespace {
+bool g_holdLastClosed = false;
+}  // namespace
+
+void CKLineView::ForgetLastClosed(bool hold) {
+    LastClosedProduct = LastClosedPeriod = 0;
+    // The look a new chart takes from the last one set up (its period, custom count and panes).
+    CKLineWnd::ClearLastChartState();
+    g_holdLastClosed = hold;
+}
 
 namespace {
 
@@ -169,7 +179,7 @@ CKLineView::~CKLineView() {
         CDataInterface::GetInstance()->RemoveSubscription(m_nSubscribed, false);
         CDataInterface::GetInstance()->SendSubscription(true);
     }
-    if (m_nProduct) {
+    if (m_nProduct && !g_holdLastClosed) {
         LastClosedProduct = m_nProduct;
         LastClosedPeriod = m_kline.m_nPeriod;
     }

@@ -197,6 +197,10 @@ public:
     // The product and period of the last K-line view destroyed (0 = none).
     static int LastClosedProduct;
     static int LastClosedPeriod;
+    // An account switch: the charts of the account left are closed with its page and a new chart
+    // of the new account takes nothing of them (neither their product and period nor the look of
+    // the last chart set up). Forgotten, and not noted while `hold` is set.
+    static void ForgetLastClosed(bool hold);
 
 private:
     void RegisterWithStores(bool add);

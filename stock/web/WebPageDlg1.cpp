@@ -63,6 +63,9 @@ void CWebPageDlg1::SetClock(std::function<std::int64_t()> clock) { Clock() = std
 namespace {
 
 constexpr UINT_PTR kAnswerWaitTimer = 20151022;
+// A request's cookie in the low bits, the account turn it was asked in above them.
+constexpr int kTurnShift = 16;
+constexpr LPARAM kCookieMask = (LPARAM{1} << kTurnShift) - 1;
 constexpr int kDefaultAnswerWaitMs = 10000;
 std::atomic<int> g_answerWaitMs{kDefaultAnswerWaitMs};
 
@@ -129,9 +132,10 @@ BOOL CWebPageDlg1::OnInitDialog() {
 CString CWebPageDlg1::GetLangCode() const { return webmsg::CategoryLangCode(CTextRes::GetInstance()->GetLangType()); }
 
 void CWebPageDlg1::LoadReadMarks() {
-    // Read once per program run: afterwards the held text only grows.
-    if (!m_strReadMarks.empty()) return;
-    m_strSection = CConfig::GetInstance()->GetAccount();
+    // Read once per account: afterwards the held text only grows.
+    const CString account = CConfig::GetInstance()->GetAccount();
+    if (!m_strReadMarks.empty() && account == m_strSection) return;
+    m_strSection = account;
     m_strReadMarks = webmsg::LoadReadMarks(m_strSection);
 }
 
@@ -161,8 +165,9 @@ void CWebPageDlg1::Send(const CString& url, LPARAM cookie, const char16_t* file)
         SetTimer(kAnswerWaitTimer, static_cast<UINT>(g_answerWaitMs.load()), nullptr);
     }
     const CString path = platform::PathJoin(GetAppDir(), file);
-    if (url.Left(7) == u"http://") m_request->StartGet(url, path, cookie, GetSafeHwnd());
-    else m_request->StartPost(url, path, cookie, 0, GetSafeHwnd());
+    const LPARAM wire = cookie | (m_nAccountTurn << kTurnShift);
+    if (url.Left(7) == u"http://") m_request->StartGet(url, path, wire, GetSafeHwnd());
+    else m_request->StartPost(url, path, wire, 0, GetSafeHwnd());
 }
 
 void CWebPageDlg1::RequestWebLogin(int id) {
@@ -299,6 +304,28 @@ int CWebPageDlg1::BuildFullList() {
     SetElementHtml(u"content-i3",
                    webmsg::BuildListHtml(m_list1, &m_list2, GetLangCode(), GetAppDir(), LocalNowText()) + RefusedLine(m_bListRefused));
     return static_cast<int>(m_list1.size() + m_list2.size());
+}
+
+void CWebPageDlg1::ForgetAccount() {
+    ++m_nAccountTurn;
+    KillTimer(kAnswerWaitTimer);
+    KillTimer(webmsg::TIMER_PUBLIC_LIST);
+    m_nAwaited = 0;
+    m_bPaneWaits = false;
+    m_outage = Outage::None;
+    m_list1.clear();
+    m_list2.clear();
+    m_bListRefused = false;
+    m_llExpiry = 0;
+    m_nSkip = 0;
+    m_nItemToOpen = -1;
+    m_nAskedId = 0;
+    m_bOpenRequest = 0;
+    m_strReadMarks.clear();
+    m_strSection.Empty();
+    if (IsWindowVisible()) ShowWindow(SW_HIDE);
+    SetElementHtml(u"content-i3", webmsg::PlaceholderListHtml(GetLangCode(), LocalNowText()));
+    ShowDetail(nullptr, true);
 }
 
 void CWebPageDlg1::ResetList() {
@@ -474,7 +501,13 @@ void CWebPageDlg1::ReloadSkinPage() {
 
 LRESULT CWebPageDlg1::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_HTTP_REPLY: OnHttpReply(wParam, lParam); break;
+    case WM_HTTP_REPLY:
+        if ((lParam >> kTurnShift) != m_nAccountTurn) {
+            CHttpAsyncRequest::TakeReplyBody(wParam);  // asked for by an account left
+            break;
+        }
+        OnHttpReply(wParam, lParam & kCookieMask);
+        break;
     case WM_TIMER:
         if (wParam == webmsg::TIMER_PUBLIC_LIST) {
             KillTimer(webmsg::TIMER_PUBLIC_LIST);

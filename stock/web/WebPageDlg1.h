@@ -44,6 +44,10 @@ public:
     void ReloadSkinPage();
     void OnHttpReply(WPARAM wParam, LPARAM cookie);
     void OnButtonList(int line);
+    // The account was left: its lists, its message shown, its read marks and its web login go,
+    // the answers still on their way are dropped and the centre is hidden; the next opening
+    // logs in as the account then in use.
+    void ForgetAccount();
 
     // State the tests look at.
     const std::vector<WebMsgItem>& List1() const { return m_list1; }
@@ -91,6 +95,9 @@ private:
     // A request the pane waits for failed, or its answer said no: told once nothing else is awaited.
     void PaneRequestFailed(LPARAM cookie);
     int m_nListLang = -1;  // the language the lists were last asked for in
+    // Counts the accounts left; a request carries it above its cookie, so an answer asked for
+    // by an account left is told from one of the account in use.
+    LPARAM m_nAccountTurn = 0;
 
     CString m_strSection;
     std::string m_strReadMarks;

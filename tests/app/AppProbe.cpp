@@ -87,9 +87,11 @@
 // the order window and the account summary, then the order window's products once it is opened
 // again and the menu offered; "atswitch" and "atswitchback" hold the same right after each switch
 // was handled, "real.whenswitched" and "back.whenswitched" the order window's list right after the
-// new account's lists were taken as those of the switch. The program then leaves through its Exit command (FILE.progress as it goes).
+// new account's lists were taken as those of the switch. Each account opens the message centre and
+// waits for its list, and the real account buys gold's 0.1 lot until the status bar tells the fill;
+// every stop notes the status bar's notice and the centre's list. The program then leaves through its Exit command (FILE.progress as it goes).
 // "--account-things STAGE FILE": stage 1: once the demo account's lists and chart show, its user
-// makes a formula (a copy of RSI named MYDEMO) and shows it on the chart, draws a line on the
+// puts the chart on a custom period of 10 minutes, makes a formula (a copy of RSI named MYDEMO) and shows it on the chart, draws a line on the
 // K-line, saves the page as "PageDemo" and makes the watch-list "ListDemo"; then switches to the real
 // account through the title bar's menu, and there makes MYREAL, two lines, "PageReal" and
 // "ListReal"; then switches back. Stage 2 reads the account it starts with, switches to the other
@@ -1594,6 +1596,13 @@ int PaneRows(UINT grid) {
 }
 
 // The account's lists as the program holds and shows them, and the windows around them.
+std::string CentreTitles() {
+    std::string titles;
+    if (CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre())
+        for (const WebMsgItem& m : centre->List1()) titles += (titles.empty() ? "" : "|") + m.title;
+    return titles;
+}
+
 void NoteAccount(CMainFrame& frame, const std::string& prefix) {
     CTradeData* store = CTradeData::GetInstance();
     CTradeWindowHost* host = CTradeWindowHost::Current();
@@ -1632,6 +1641,11 @@ void NoteAccount(CMainFrame& frame, const std::string& prefix) {
         return TRUE;
     });
     note("smallwindows", small);
+    // The status bar's trade notice and the message centre's list (titles, "|" between).
+    note("notice", g_pZPStatusBar ? U8(g_pZPStatusBar->GetNoticeText()) : std::string("(no bar)"));
+    note("centre", CentreTitles());
+    CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre();
+    note("centreshown", Shown(centre) ? "1" : "0");
 }
 
 // The session's lists are in and shown for an account other than the one before the switch.
@@ -1733,8 +1747,30 @@ void AccountSwitchTick(HWND, UINT, UINT_PTR timer, DWORD) {
     case 2:
     case 4: {
         if (!ready) return;
-        waited = 0;
         const std::string prefix = g_accountStage == 0 ? "demo" : g_accountStage == 2 ? "real" : "back";
+        // Before the rest: the message centre opened from its menu command until its list is in,
+        // and on the real account a buy of gold's 0.1 lot until the status bar tells its fill.
+        static int told = -1;
+        static std::size_t heldBefore = 0;
+        if (told != g_accountStage) {
+            if (told != -2 - g_accountStage) {
+                told = -2 - g_accountStage;
+                waited = 0;
+                frame->SendMessage(WM_COMMAND, 51060, 0);
+                if (g_accountStage == 2) {
+                    heldBefore = StorePositions().size();
+                    g_accountFacts += "real.bought=" +
+                                      std::string(CGoldTrade::GetInstance()->AddTrade(PackedId("101"), 0, 10, 0.1) ? "1" : "0") + "\n";
+                }
+                return;
+            }
+            const bool notice = g_accountStage != 2 || (g_pZPStatusBar && !g_pZPStatusBar->GetNoticeText().IsEmpty() &&
+                                                        StorePositions().size() == heldBefore + 1 &&
+                                                        static_cast<std::size_t>(PaneRows(CDlgIndent::ID_CHICANG)) == heldBefore + 1);
+            if ((CentreTitles().empty() || !notice) && ++waited <= 300) return;
+            told = g_accountStage;
+        }
+        waited = 0;
         NoteAccount(*frame, prefix);
         // The order window, opened from the menu command, lists the account's products.
         frame->SendMessage(WM_COMMAND, 50900, 0);
@@ -2576,6 +2612,12 @@ void NoteAccountThings(CMainFrame& frame, const std::string& prefix) {
     }
     ThingsFact(prefix, "lines", lines);
     ThingsFact(prefix, "subs", subs);
+    // The first chart's period: the custom 10 minutes its account chose, or another.
+    if (!charts.empty()) {
+        CKLineWnd& k = charts.front()->GetKLineWnd();
+        ThingsFact(prefix, "period", std::to_string(k.m_nPeriod) + "/" + std::to_string(k.CustomPeriodCount()));
+        ThingsFact(prefix, "custom", k.m_nPeriod == 16 && k.CustomPeriodCount() == 10 ? "1" : "0");
+    }
     auto& store = CData::GetInstance()->GetKLineData();
     for (const char16_t* f : {u"MYDEMO", u"MYREAL"}) {
         ThingsFact(prefix, "formula." + U8(CString(f)), store.FindFormular(f) ? "1" : "0");
@@ -2584,13 +2626,16 @@ void NoteAccountThings(CMainFrame& frame, const std::string& prefix) {
     for (const char16_t* l : {u"ListDemo", u"ListReal"}) ThingsFact(prefix, "list." + U8(CString(l)), ListItems(l));
 }
 
-// Everything an account keeps, made as its user: a formula shown on the chart, lines drawn,
-// a page saved and a watch-list made.
+void ChoosePeriod(CKLineView& chart, int item);
+
+// Everything an account keeps, made as its user: the chart put on a custom period of 10 minutes,
+// a formula shown on it, lines drawn, a page saved and a watch-list made.
 void MakeAccountThings(CMainFrame& frame, const std::string& prefix, const char16_t* formula, int lines, const char16_t* page,
                        const char* list) {
     std::vector<CKLineView*> charts = PageCharts(frame.m_wndView);
     if (charts.empty()) return;
     CKLineView* chart = charts.front();
+    ChoosePeriod(*chart, 0);
     ThingsFact(prefix, "made.formula", MakeUserFormula(formula) ? "1" : "0");
     ThingsFact(prefix, "made.shown", chart->ApplyIndicatorByName(formula) ? "1" : "0");
     std::string file;

@@ -124,6 +124,8 @@ TEST_F(AccountSwitchProgram, TheAccountMenuSwitchesToTheRealAccountAndBack) {
     broker->Signal(SIGTERM);
     EXPECT_TRUE(broker->Wait(20000));
     const std::string logs = Logs();
+    // The real account's book as the run left it: its buy added a position.
+    const Book realAfter = BookOf(real.accountId);
 
     // Logged in with the demo account: its book, the account button names the demo environment.
     EXPECT_EQ(f["demo.account"], "demo");
@@ -148,7 +150,16 @@ TEST_F(AccountSwitchProgram, TheAccountMenuSwitchesToTheRealAccountAndBack) {
         EXPECT_EQ(f[p + ".positions"], "") << at;
         EXPECT_EQ(f[p + ".panepositions"], "0") << at;
         EXPECT_EQ(f[p + ".paneorders"], "0") << at;
+        // Nothing of the account left stays on screen: the status bar's trade notice is gone, the
+        // message centre is hidden and holds none of its messages.
+        EXPECT_EQ(f[p + ".notice"], "") << at;
+        EXPECT_EQ(f[p + ".centre"], "") << at;
+        EXPECT_EQ(f[p + ".centreshown"], "0") << at;
     }
+    // The real account's buy was told in the status bar before the switch back.
+    EXPECT_EQ(f["real.bought"], "1");
+    EXPECT_NE(f["real.notice"], "");
+    EXPECT_EQ(f["back.notice"], "") << "the real account's fill stays with it";
 
     // The real account, and the demo account again: each one's book, in the store and the pane;
     // the order window was emptied and lists the account's products when opened again.
@@ -159,8 +170,12 @@ TEST_F(AccountSwitchProgram, TheAccountMenuSwitchesToTheRealAccountAndBack) {
         const char* demoFlag;
         const char* env;
         const Book& book;
-    } sides[] = {{"real", real.accountId, sim::GatewayServer::kRealLogin, "0", "Real", realBook},
-                 {"back", demo.accountId, sim::GatewayServer::kDemoLogin, "1", "Demo", demoBook}};
+        const char* welcome;  // the account's own message in the message centre
+        const char* otherWelcome;
+    } sides[] = {{"real", real.accountId, sim::GatewayServer::kRealLogin, "0", "Real", realAfter, "Welcome to your live account",
+                  "Welcome to the demo broker"},
+                 {"back", demo.accountId, sim::GatewayServer::kDemoLogin, "1", "Demo", demoBook, "Welcome to the demo broker",
+                  "Welcome to your live account"}};
     for (const Side& s : sides) {
         const std::string p = s.prefix;
         EXPECT_EQ(f[p + ".account"], s.login) << p;
@@ -181,6 +196,9 @@ TEST_F(AccountSwitchProgram, TheAccountMenuSwitchesToTheRealAccountAndBack) {
         // The switch's waiting picture goes once the new account is in; no small window is left.
         EXPECT_EQ(f[p + ".waitingshown"], "0") << p;
         EXPECT_EQ(f[p + ".smallwindows"], "") << p;
+        // The message centre, opened again, lists the account's own messages.
+        EXPECT_NE(f[p + ".centre"].find(s.welcome), std::string::npos) << p << ": " << f[p + ".centre"];
+        EXPECT_EQ(f[p + ".centre"].find(s.otherWelcome), std::string::npos) << p << ": " << f[p + ".centre"];
     }
     // The account button names the environment; its menu offers the other one.
     EXPECT_NE(f["real.button"], f["demo.button"]);
@@ -192,8 +210,8 @@ TEST_F(AccountSwitchProgram, TheAccountMenuSwitchesToTheRealAccountAndBack) {
     EXPECT_EQ(Count(logs, "switch account success. realquoteconnect="), 2) << logs;
     EXPECT_EQ(Count(logs, std::string("SwitchLoginEx: . bReal=1, account=") + sim::GatewayServer::kRealLogin), 1);
     EXPECT_EQ(Count(logs, "SwitchLoginEx: . bReal=0, account=demo"), 1);
-    // Nothing was traded: the book is as it was.
-    EXPECT_EQ(BookOf(real.accountId).positions, realBook.positions);
+    // The real account's one buy is all that was traded.
+    EXPECT_EQ(realAfter.positionCount, realBook.positionCount + 1);
     EXPECT_EQ(BookOf(demo.accountId).positions, demoBook.positions);
 }
 

@@ -1,6 +1,6 @@
 // What each account keeps stays that account's, in the started program against the demo broker:
-// the demo account's user makes a page, a drawn line, a user formula shown on the chart and a
-// watch-list, switches to the real account through the title bar's menu, makes the real account's
+// the demo account's user puts the chart on a custom period and makes a page, a drawn line, a user
+// formula shown on the chart and a watch-list, switches to the real account through the title bar's menu, makes the real account's
 // own, switches back; a new process reads the account it starts with, switches to the other and
 // reads that. A row per kind of kept thing, read at every stop, and each account's own files.
 #include <gtest/gtest.h>
@@ -125,6 +125,8 @@ TEST_F(AccountThingsProgram, EachAccountKeepsItsOwnThingsAcrossSwitchesAndAResta
         {"the real account's formula", "formula.MYREAL", [&](Owner o) { return flag(o == kReal); }},
         {"the demo account's formula on the chart", "shown.MYDEMO", [&](Owner o) { return flag(o == kDemo); }},
         {"the real account's formula on the chart", "shown.MYREAL", [&](Owner o) { return flag(o == kReal); }},
+        // A chart habit of the account's own: the period it chose reaches none of the other's charts.
+        {"the chart's custom period of 10 minutes", "custom", [&](Owner o) { return flag(o != kNone); }},
         {"the demo account's watch-list", "list.ListDemo",
          [&](Owner o) { return o == kDemo ? first.at("demo.made.list") : std::string("-"); }},
         {"the real account's watch-list", "list.ListReal",
