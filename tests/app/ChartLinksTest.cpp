@@ -3,6 +3,19 @@
 // intraday chart lands there, the full tick list takes the chart pane and Esc brings the chart
 // back, and the wheel over the board steps the linked charts' product.
 #include <gtest/gtest.h>
+#include <malloc.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVZ3_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(KVZ3_TEST_ASAN)
+#define KVZ3_TEST_ASAN 1
+#endif
+#if KVZ3_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -457,6 +470,59 @@ TEST_F(ChartLinksTest, TheTickListHotKeyShowsTheFullTickListAndEscReturns) {
     TypeKey(screen, VK_ESCAPE);
     platform::PumpPending();
     EXPECT_EQ(chart_->GetChartType(), CT_KLINE);
+}
+
+// Bytes the program holds from the heap now: the allocator's own count (the sanitizer's in a
+// sanitized build), not the resident size, which freed memory kept for reuse blurs.
+std::size_t LiveHeapBytes() {
+#if KVZ3_TEST_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+#endif
+}
+
+// Opened and closed twenty times, the full tick list gives back what it took: the heap holds no
+// more afterwards than after its first round (a picture or page of ticks kept per opening would be
+// megabytes).
+TEST_F(ChartLinksTest, TheFullTickListGivesItsMemoryBackWhenItCloses) {
+    using namespace platform::testinput;
+    {
+        const int n = 400;
+        std::vector<std::uint8_t> buf(sizeof(PushedTicks) + static_cast<std::size_t>(n) * sizeof(TickRecord));
+        PushedTicks h{gold, n, {}};
+        std::memcpy(buf.data(), &h, sizeof h);
+        for (int i = 0; i < n; ++i) {
+            TickRecord t{kTime + static_cast<std::uint32_t>(i) * 5, 2350.0f + static_cast<float>(i % 17) / 4, 1.0f + static_cast<float>(i % 5), {},
+                         static_cast<std::uint32_t>(i)};
+            std::memcpy(buf.data() + sizeof h + static_cast<std::size_t>(i) * sizeof t, &t, sizeof t);
+        }
+        ASSERT_TRUE(CData::GetInstance()->GetDetailData().SaveTicks(gold, reinterpret_cast<const PushedTicks*>(buf.data())));
+    }
+    chart_->ChooseProduct(gold);
+    chart_->SwitchChartType(CT_KLINE);
+    chart_->Activate();
+    platform::PumpPending();
+    const HWND screen = chart_->GetScreen().GetSafeHwnd();
+    CFullFenBiWnd& list = chart_->GetFullTickList();
+    auto round = [&] {
+        TypeKey(screen, '2', nullptr, kCtrl);
+        platform::PumpPending();
+        ASSERT_EQ(chart_->GetChartType(), CT_TICK_LIST);
+        ASSERT_GT(list.ShownCount(), 0);
+        chart_->UpdateWindow();
+        TypeKey(screen, VK_ESCAPE);
+        platform::PumpPending();
+        ASSERT_EQ(chart_->GetChartType(), CT_KLINE);
+        chart_->UpdateWindow();
+    };
+    round();
+    if (HasFatalFailure()) return;
+    const std::size_t before = LiveHeapBytes();
+    for (int i = 0; i < 20 && !HasFatalFailure(); ++i) round();
+    const std::size_t after = LiveHeapBytes();
+    EXPECT_LT(after, before + (1u << 20)) << "held " << before << " bytes after the first round, " << after << " after twenty more";
 }
 
 // The wheel over the board moves its selected row by one, wrapping at the ends, and the linked
