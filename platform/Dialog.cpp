@@ -100,13 +100,15 @@ INT_PTR CDialog::DoModal() {
     m_nModalResult = -1;
     // Set before the window exists so EndDialog inside OnInitDialog ends the dialog at once.
     m_continueModal = true;
+    // A dialog asked for without an owner belongs to the main window once that shows, as the
+    // framework's safe owner makes it: it stands above the main window and comes up with it. The
+    // window that happens to be active is no owner then: where no window manager runs, that is
+    // often none, or a passing window (the login's) that hides and takes the dialog with it
+    // below the main window.
     CWnd* parent = m_pParentWnd;
+    if (!parent)
+        if (CWnd* main = AfxGetMainWnd(); main && main != this && main->GetSafeHwnd() && main->IsWindowVisible()) parent = main;
     if (!parent) parent = CWnd::GetActiveWindow();
-    // With no window active (a window system that activates nothing, or none at all), a dialog
-    // asked for without an owner belongs to the main window, as the framework's safe owner does:
-    // it stands above it, and comes up with it when the main window is raised.
-    if (!m_pParentWnd && (!parent || !parent->IsWindowVisible()))
-        if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd() && main->IsWindowVisible()) parent = main;
     HWND owner = parent ? TopLevelOf(parent->m_hWnd) : nullptr;
     // A window held by a modal dialog hands the ownership to that dialog, as the framework's
     // safe owner does: a question asked over the main window while the user is in a dialog belongs

@@ -3,9 +3,11 @@
 #include <atomic>
 
 #include "core/TraceLog.h"
+#include "dlg/DlgMiniMode.h"
 #include "dlg/SkinMessageBox.h"
 #include "lang/TextRes.h"
 #include "platform/MessageQueue.h"
+#include "platform/WinApp.h"
 
 namespace {
 
@@ -47,7 +49,18 @@ void CDamagedFileNotices::PostShow() {
     });
 }
 
+void CDamagedFileNotices::MainWindowShown() {
+    if (g_ready.load()) PostShow();
+}
+
 void CDamagedFileNotices::ShowWaiting() {
+    // Told over the main window: one shown before it would stand below it (with no window
+    // manager, nothing brings it back up), owned by the login window that goes. The notes wait
+    // for the main window to show, unless the session runs in the mini window.
+    if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd() && !main->IsWindowVisible()) {
+        CDlgMiniMode* mini = CDlgMiniMode::GetInstance();
+        if (!mini || !mini->GetSafeHwnd() || !mini->IsWindowVisible()) return;
+    }
     const std::vector<platform::DamagedNote> notes = platform::TakeDamagedNotes();
     if (notes.empty()) return;
     SkinMessageBox(MessageText(notes).GetString());

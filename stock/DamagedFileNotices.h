@@ -15,6 +15,8 @@ public:
     static void Uninstall();
     // The login has finished its work: the notes found so far, and every later one, are told.
     static void SessionReady();
+    // The main window has come up: notes held back until it shows are told now.
+    static void MainWindowShown();
     // The message for these notes in the interface language.
     static CString MessageText(const std::vector<platform::DamagedNote>& notes);
 

@@ -1,5 +1,6 @@
 #include "MainFrm.h"
 
+#include "DamagedFileNotices.h"
 #include "dlg/DlgMiniMode.h"
 #include "StockDoc.h"
 
@@ -362,7 +363,10 @@ void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* info) {
 void CMainFrame::OnShowWindow(BOOL show, UINT status) {
     CWnd::OnShowWindow(show, status);
     CState::GetInstance()->m_bMainWndShown = show ? 1 : 0;
-    if (show) return;
+    if (show) {
+        CDamagedFileNotices::MainWindowShown();
+        return;
+    }
     // The charts' floating drawing palettes do not stay on screen without their window.
     std::vector<IBusinessWnd*> charts;
     m_wndView.FindKLineViews(charts);
