@@ -475,8 +475,9 @@ TEST_F(ProgramAgainstBroker, ChosenLanguageSkinAndFirstStartSettingsHoldAtTheNex
         ASSERT_TRUE(program.Started());
         ASSERT_TRUE(program.Wait(180000)) << Logs();
         EXPECT_EQ(program.ExitCode(), 0);
-        // Every window the start makes finds its layout: the console names no missing dialog.
-        const std::string said = ReadAll(console);
+        // Every window the start makes finds its layout: neither the console nor the trace log,
+        // where the toolkit's warnings go, names a missing dialog.
+        const std::string said = ReadAll(console) + Logs();
         EXPECT_EQ(said.find("resource: no resource with id"), std::string::npos) << run << ":\n" << said;
         const auto facts = Facts(next);
         EXPECT_EQ(facts.at("startlang"), "2") << run;
