@@ -95,8 +95,8 @@ std::vector<std::uint8_t> SquareFilter(const std::vector<std::uint8_t>& mask, in
 // its text is what differs from that colour and lies wholly inside the box, away from its edges (a
 // line that crosses a candle's body enters from outside and is no text). A solid area without such
 // a text (a candle's body, a volume bar) prints as before.
-// `ink`: the pixels whose own colour prints dark (a scheme's text colour that prints black on a
-// dark panel is no box).
+// `ink`: the pixels whose own colour prints toned (a box of a middle grey with a white text on
+// the white skin is one too; a scheme's text colour that prints black on a dark panel is none).
 void ReadableBoxes(const platform::WindowImage& shown, const std::vector<std::uint8_t>& ink, std::vector<std::uint32_t>& grey) {
     const int w = shown.width, h = shown.height;
     const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
@@ -105,6 +105,9 @@ void ReadableBoxes(const platform::WindowImage& shown, const std::vector<std::ui
     std::vector<std::size_t> stack, members;
     std::vector<std::int8_t> inBox;  // per pixel of a box's rectangle: 1 its ground, 0 other
     std::vector<std::uint8_t> seen;
+    // The boxes made light so far. A solid part inside one of them is its text's (the thick
+    // strokes of a large "0" around their hole), which that box has printed already.
+    std::vector<RECT> labelled;
     int next = 0;
     for (std::size_t start = 0; start < n; ++start) {
         if (!solid[start] || !ink[start] || label[start]) continue;
@@ -133,6 +136,10 @@ void ReadableBoxes(const platform::WindowImage& shown, const std::vector<std::ui
         }
         const int bw = right - left + 1, bh = bottom - top + 1;
         if (bw < 8 || bh < 8) continue;
+        if (std::any_of(labelled.begin(), labelled.end(), [&](const RECT& b) {
+                return left > b.left && right < b.right && top > b.top && bottom < b.bottom;
+            }))
+            continue;
         // Each row's ground: the commonest colour of the area's pixels in it.
         std::vector<std::uint32_t> rowGround(static_cast<std::size_t>(bh), 0);
         {
@@ -181,14 +188,20 @@ void ReadableBoxes(const platform::WindowImage& shown, const std::vector<std::ui
                 for (const auto& [px, py] : part) text.push_back(static_cast<std::size_t>(py) * w + px);
             }
         if (text.size() < 10) continue;
+        labelled.push_back(RECT{left, top, right, bottom});
         for (int y = top; y <= bottom; ++y)
             for (int x = left; x <= right; ++x)
                 if (inBox[local(x, y)]) grey[static_cast<std::size_t>(y) * w + x] = Grey(kBoxGrey);
-        // A text stroke far from the box's colour prints black, its smoothed edges in between.
+        // The text's strokes (the farthest from the box's colour, a white on a middle grey too)
+        // print black, their smoothed edges in between.
+        const auto distance = [&](std::size_t i) {
+            return ColourDistance(shown.pixels[i], rowGround[i / static_cast<std::size_t>(w) - static_cast<std::size_t>(top)]);
+        };
+        int farthest = 48;
+        for (std::size_t i : text) farthest = std::max(farthest, distance(i));
         for (std::size_t i : text) {
-            const int y = static_cast<int>(i / static_cast<std::size_t>(w));
-            const int d = std::clamp(ColourDistance(shown.pixels[i], rowGround[static_cast<std::size_t>(y - top)]), 24, 120);
-            grey[i] = Grey(static_cast<std::uint32_t>(kBoxGrey * (120 - d) / (120 - 24)));
+            const int d = std::clamp(distance(i), 16, farthest);
+            grey[i] = Grey(static_cast<std::uint32_t>(kBoxGrey * (farthest - d) / (farthest - 16)));
         }
     }
 }
@@ -218,7 +231,7 @@ void GreyForPrinting(platform::WindowImage& image, bool whiteSkin) {
         const int darkest = std::min({r, g, b}), lightest = std::max({r, g, b});
         const int v = !whiteSkin ? 255 * (kInk - std::clamp(lightest, kGround, kInk)) / (kInk - kGround)
                                  : 255 * (std::clamp(darkest, kWhiteInk, kWhiteGround) - kWhiteInk) / (kWhiteGround - kWhiteInk);
-        ink[i] = v < 128;
+        ink[i] = v < 230;
         const bool text = c == scheme[6] || c == scheme[7] || c == scheme[29] || c == scheme[36];
         grey[i] = Grey(static_cast<std::uint32_t>(text ? 0 : v));
     }

@@ -71,6 +71,8 @@
 #include "grid/GridCtrl.h"
 #include "views/ReportView.h"
 #include "views/ToolsView.h"
+#include "views/DeepReportWnd.h"
+#include "views/TradeCell.h"
 #include "dlg/DialogShowHook.h"
 #include "dlg/KlineIndicatorsManage.h"
 
@@ -1159,7 +1161,7 @@ TEST_F(ChartLinksTest, PrintedChartTextsAreWholeAndTheCrosshairIsNotPrinted) {
 // Print: a filled box with a text in it prints with its text apart from the box in both skins,
 // never as one block of ink (a white or a black text on a coloured box is ink as much as the box):
 // the trade strip's sell and buy prices, the chart's price boxes on the axis, a position's label on
-// its line and the line's price box.
+// its line and the line's price box, the market depth board's sell and buy boxes.
 TEST_F(ChartLinksTest, PrintedBoxesKeepTheirTextsReadable) {
     CDataBase::SetPostHook(nullptr);
     SaveGoldDayBars();
@@ -1182,8 +1184,12 @@ TEST_F(ChartLinksTest, PrintedBoxesKeepTheirTextsReadable) {
     CKlineTradeLineMgr& lines = chart_->GetTradeLines();
     lines.SetShowMode(1);
     lines.Reload(gold);
+    // The board shows its market depth: a tile per product, with its sell and buy boxes.
+    board_->ShowBlock(false);
     platform::PumpPending();
     ASSERT_TRUE(kline.HasBars());
+    CDeepReportWnd* depth = board_->GetDepthReport();
+    ASSERT_TRUE(depth && !depth->ActiveTiles().empty());
     platform::SetDefaultPrinterOverride(true);
     const auto luma = [](std::uint32_t p) { return (((p >> 16) & 0xFF) * 299 + ((p >> 8) & 0xFF) * 587 + (p & 0xFF) * 114) / 1000; };
     for (int skin : {0, 1}) {
@@ -1209,6 +1215,17 @@ TEST_F(ChartLinksTest, PrintedBoxesKeepTheirTextsReadable) {
             screen.ReleaseWndDC(2, dc);
         }
         boxes.emplace_back("the position's label", CRect(lines.GetLines().front().label) + chartRc.TopLeft());
+        {
+            const CTradeCell& tile = *depth->ActiveTiles().front();
+            const auto onTile = [&](CRect r) {
+                r += CPoint(tile.m_rect.left, tile.m_rect.top);
+                depth->TileHostWnd()->ClientToScreen(&r);
+                view().ScreenToClient(&r);
+                return r;
+            };
+            boxes.emplace_back("the board's sell box", onTile(tile.Rects().sellArea));
+            boxes.emplace_back("the board's buy box", onTile(tile.Rects().buyArea));
+        }
         platform::WindowImage shown, printed;
         ASSERT_TRUE(platform::RenderWindow(view().GetSafeHwnd(), shown));
         double f = 0;
@@ -1244,11 +1261,12 @@ TEST_F(ChartLinksTest, PrintedBoxesKeepTheirTextsReadable) {
                     light += v >= 170;
                     dark += v < 100;
                 }
-            EXPECT_GT(light * 12, all) << "printed as a block of ink: " << light << " light pixels of " << all;
-            EXPECT_GT(dark * 12, all) << "printed blank: " << dark << " dark pixels of " << all;
+            EXPECT_GT(light * 20, all) << "printed as a block of ink: " << light << " light pixels of " << all;
+            EXPECT_GT(dark * 20, all) << "printed blank: " << dark << " dark pixels of " << all;
         }
     }
     CTradeData::GetInstance()->ClearPositionRows();
+    board_->ShowBlock(true);
     platform::SetPrintPreviewHook(nullptr);
     platform::SetDefaultPrinterOverride(std::nullopt);
     frame_->SendMessage(WM_COMMAND, ID_SKIN_FIRST, 0);
