@@ -34,8 +34,9 @@ QString QtFilter(const CString& filter) {
         QString patterns = parts[i + 1].trimmed();
         patterns.replace(';', ' ');
         if (patterns.isEmpty()) {
-            // The description is the pattern: listed as it stands, never as "*.xj ()".
-            out << parts[i];
+            // The description is the pattern: listed as it stands, never as "*.xj ()"; several
+            // ("*.xj;*.fnc") are listed the way the desktop's dialog reads several.
+            out << QString(parts[i]).replace(';', ' ');
             continue;
         }
         out << (parts[i].contains('(') ? parts[i] : parts[i] + " (" + patterns + ")");

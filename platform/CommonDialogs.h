@@ -49,8 +49,8 @@ CommonDialogHook SetCommonDialogHook(CommonDialogHook hook);
 bool RunCommonDialog(CommonDialogRequest& request);
 
 // A file dialog's "description|patterns|..." filter as the desktop's dialog lists it: one entry
-// per pair, ";;" between them. A pair whose patterns are empty ("*.xj||") filters by its
-// description, as the Windows dialog does.
+// per pair, ";;" between them. A pair whose patterns are empty ("*.xj||", "*.xj;*.fnc||") filters
+// by its description, as the Windows dialog does.
 CString DesktopFileFilter(const CString& filter);
 
 }  // namespace platform

@@ -293,7 +293,8 @@ void CKlineIndicatorsManage::OnOK() {
 
 void CKlineIndicatorsManage::OnImportFormular() {
     m_bReady = false;
-    CFileDialog dlg(TRUE, nullptr, u"*.xj", kKlineIndicatorsManageFileFlags, u"*.xj||", this);
+    // Exports are written as *.xj; files written as *.fnc by earlier versions are offered too.
+    CFileDialog dlg(TRUE, nullptr, u"*.xj", kKlineIndicatorsManageFileFlags, u"*.xj;*.fnc||", this);
     const CString folder = GetAppDir();
     dlg.m_ofn.lpstrInitialDir = folder.GetString();
     if (dlg.DoModal() == IDOK && ImportFormulars(dlg.GetPathName(), true)) {

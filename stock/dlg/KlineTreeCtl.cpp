@@ -239,7 +239,9 @@ bool CKlineTreeCtl::ExportChecked(bool setPassword, const CString& password) {
     dlg.m_ofn.lpstrInitialDir = folder.GetString();
     if (dlg.DoModal() != IDOK) return true;
     CString path = dlg.GetPathName();
-    if (path.Find(u'.') == -1) path += u".xj";
+    // The name decides, not the folder: "~/my.formulas/set" still becomes a file the import lists.
+    const int slash = std::max(path.ReverseFind(u'/'), path.ReverseFind(u'\\'));
+    if (path.Mid(slash + 1).Find(u'.') == -1) path += u".xj";
     ExportFormulars(path, setPassword, password, {records, {}, {}});
     return true;
 }

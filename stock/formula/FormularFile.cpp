@@ -274,7 +274,7 @@ bool ExportFormulars(const CString& path, bool protectAll, const CString& export
     if (chosen == 0) return false;
     CString file = path;
     const int slash = std::max(file.ReverseFind(u'/'), file.ReverseFind(u'\\'));
-    if (file.Mid(slash + 1).Find(u'.') == -1) file += u".fnc";
+    if (file.Mid(slash + 1).Find(u'.') == -1) file += u".xj";  // the kind the import lists
     if (PathFileExistsW(file) && !FormulaHost().AskYesNo(file + FormulaHost().LoadText(kReplaceQuestionText))) return false;
 
     FormatSwitch format(true);

@@ -1,5 +1,6 @@
 // The formula library file (formular.dat, per user with a program-wide fallback), the export and
-// import files (*.fnc), and the registration of the K-line store's two formula lists.
+// import files (*.xj; *.fnc of earlier versions is read alike), and the registration of the
+// K-line store's two formula lists.
 #pragma once
 
 #include <array>

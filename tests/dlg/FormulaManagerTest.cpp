@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fnmatch.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -303,6 +304,92 @@ TEST_F(FormulaManager, ImportRebuildsTheTreeAndExportWritesTheTickedFormulas) {
     ASSERT_EQ(written.size(), 3u);
     EXPECT_EQ(written[0]->name, CString(u"MA"));
     EXPECT_NE(std::find(told.begin(), told.end(), LANG_TEXT(18612)), told.end());
+}
+
+// What the export writes, the import's file dialog lists and reads back, whatever the folder's
+// name and whether the user gave an extension; a file of the older kind (*.fnc) is listed too.
+TEST_F(FormulaManager, AnExportedFileIsOfferedBackByTheImport) {
+    struct Case {
+        const char* folder;
+        const char* typed;  // what the user types into the save dialog
+        const char* written;
+    };
+    const Case cases[] = {
+        {"plain", "set", "set.xj"},
+        {"my.formulas", "set", "set.xj"},  // a dot in the folder is no extension
+        {"plain", "set.xj", "set.xj"},
+    };
+    std::vector<CString> told;
+    CDlgMessage::SetShowHook([&](CDlgMessage& m) {
+        told.push_back(m.m_strText);
+        m.EndDialog(IDOK);
+    });
+    // The names the desktop's dialog lists in a folder for the filter it was given.
+    auto listed = [](const std::filesystem::path& folder, const CString& filter) {
+        std::vector<std::string> patterns;
+        const std::string shown = platform::Utf16ToUtf8(platform::DesktopFileFilter(filter).view());
+        std::string entry = shown.substr(0, shown.find(";;"));
+        if (const auto open = entry.find('('); open != std::string::npos)
+            entry = entry.substr(open + 1, entry.find(')') - open - 1);
+        for (std::size_t at = 0; at < entry.size();) {
+            const std::size_t end = std::min(entry.find(' ', at), entry.size());
+            if (end > at) patterns.push_back(entry.substr(at, end - at));
+            at = end + 1;
+        }
+        std::vector<std::string> names;
+        for (const auto& f : std::filesystem::directory_iterator(folder))
+            for (const std::string& p : patterns)
+                if (fnmatch(p.c_str(), f.path().filename().c_str(), 0) == 0) {
+                    names.push_back(f.path().filename().string());
+                    break;
+                }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + "/" + c.typed);
+        TempDir dir;
+        std::filesystem::create_directories(dir.path() / c.folder);
+        const std::filesystem::path folder = dir.path() / c.folder;
+        {
+            // A file an earlier version exported.
+            std::unique_ptr<CFormularContent> old(Make({u"OLDONE", u"1.趋向指标", false, false, false, false}));
+            ASSERT_TRUE(ExportFormulars(CString((folder / "old.fnc").string()), false, u"",
+                                        {std::vector<CFormularContent*>{old.get()}, {}, {}}));
+        }
+        platform::SetCommonDialogHook([&](platform::CommonDialogRequest& r) {
+            EXPECT_EQ(r.kind, platform::CommonDialogKind::SaveFile);
+            r.fileName = CString((folder / c.typed).string());
+            return true;
+        });
+        ExportHook::Set([&](CExportFormular& dlg) {
+            CKlineTreeCtl& t = dlg.m_tree;
+            t.SetCheck(Find(t, u"MINE"), TRUE);
+            dlg.OnOK();
+        });
+        CExportFormular exportDlg;
+        ASSERT_EQ(exportDlg.DoModal(), IDOK);
+        ExportHook::Set(nullptr);
+        EXPECT_EQ(listed(folder, u"*.xj||"), std::vector<std::string>{c.written});
+
+        // The library loses MINE; the import brings it back from the file the dialog lists.
+        ASSERT_TRUE(Store().Remove(u"MINE"));
+        ASSERT_FALSE(Store().Find(u"MINE"));
+        std::vector<std::string> offered;
+        platform::SetCommonDialogHook([&](platform::CommonDialogRequest& r) {
+            EXPECT_EQ(r.kind, platform::CommonDialogKind::OpenFile);
+            offered = listed(folder, r.filter);
+            if (std::find(offered.begin(), offered.end(), c.written) == offered.end()) return false;
+            r.fileName = CString((folder / c.written).string());
+            return true;
+        });
+        RunManager(CString(), [&](CKlineIndicatorsManage& dlg) {
+            dlg.SendMessage(WM_USER + 117);  // import
+            dlg.EndDialog(IDOK);
+        });
+        EXPECT_EQ(offered, (std::vector<std::string>{"old.fnc", c.written}));
+        EXPECT_TRUE(Store().Find(u"MINE"));
+    }
 }
 
 // The export's two check boxes: each label shows all its lines above the next field in every

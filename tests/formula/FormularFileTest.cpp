@@ -358,7 +358,7 @@ TEST(FormularExchange, ExportSkipsLockedAndProtectsCopies) {
     EXPECT_TRUE(a->password.IsEmpty());
     EXPECT_EQ(a->data.passwordProtected, 0);
 
-    const auto bytes = ReadBytes(dir.path() / "out.fnc");
+    const auto bytes = ReadBytes(dir.path() / "out.xj");
     std::vector<std::unique_ptr<CFormularContent>> out;
     ASSERT_TRUE(ReadFormularExchange(bytes.data(), bytes.size(), out));
     ASSERT_EQ(out.size(), 2u);

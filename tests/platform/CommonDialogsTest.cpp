@@ -76,6 +76,7 @@ TEST(FileDialogFilter, PairsBecomeEntriesAndAPatternAloneIsListedAsItStands) {
         const char16_t* listed;
     };
     for (const Case& c : {Case{u"*.xj||", u"*.xj"},
+                          Case{u"*.xj;*.fnc||", u"*.xj *.fnc"},
                           Case{u"BMP Files (*.bmp)|*.bmp||", u"BMP Files (*.bmp)"},
                           Case{u"Formulas|*.fnc;*.xj|All|*.*||", u"Formulas (*.fnc *.xj);;All (*.*)"},
                           Case{u"", u""}}) {
