@@ -35,6 +35,15 @@ constexpr int kImportedCountText2 = 20388;
 constexpr int kRefusedText = 47512;
 constexpr int kShownNameLength = 20;  // of a refused name in the message
 
+// The editor's prompts for a bad name ask the user to type again; an import says what is wrong.
+int ImportReasonText(int fault) {
+    switch (fault) {
+    case 18648: return 47912;  // empty or reserved
+    case 18812: return 47916;  // longer than the editor takes
+    default: return fault;
+    }
+}
+
 std::atomic<CFormularList*> g_working{nullptr};
 std::atomic<CFormularList*> g_copies{nullptr};
 std::atomic<std::uint32_t> g_header{0};
@@ -346,8 +355,9 @@ bool ImportFormulars(const CString& path, bool askOnClash, CFormularList& workin
         // A formula the editor would not take from a user is not taken from a file either.
         if (const int fault = FormularRecordFault(*r)) {
             const CString shown = r->name.GetLength() > kShownNameLength ? r->name.Left(kShownNameLength) + u"…" : r->name;
-            Log(u"formular: import of " + shown + u" from " + path + u" refused: " + FormulaHost().LoadText(fault));
-            refused += u"\n" + shown + u": " + FormulaHost().LoadText(fault);
+            const CString reason = FormulaHost().LoadText(ImportReasonText(fault));
+            Log(u"formular: import of " + shown + u" from " + path + u" refused: " + reason);
+            refused += u"\n" + shown + u": " + reason;
             continue;
         }
         ApplyGroupLanguage(r.get());

@@ -486,8 +486,8 @@ TEST(FormularExchange, FormulasTheEditorWouldRefuseAreNotImported) {
     EXPECT_EQ(working.Find(u"RANGE")->source, CString(u"mine"));
     ASSERT_EQ(host.shown.size(), 2u);
     const CString expected = host.LoadText(47512) + u"\nRANGE: " + host.LoadText(19492) + u"\n" +
-                             CString(std::u16string(20, u'N').c_str()) + u"…: " + host.LoadText(18812) + u"\nPARAM: " +
-                             host.LoadText(19556) + u"\nNAN: " + host.LoadText(19492) + u"\n  : " + host.LoadText(18648);
+                             CString(std::u16string(20, u'N').c_str()) + u"…: " + host.LoadText(47916) + u"\nPARAM: " +
+                             host.LoadText(19556) + u"\nNAN: " + host.LoadText(19492) + u"\n  : " + host.LoadText(47912);
     EXPECT_EQ(host.shown[0], expected);
     EXPECT_EQ(host.shown[1], host.LoadText(20384) + u"1" + host.LoadText(20388) + u"!");
     EXPECT_EQ(std::count_if(host.logged.begin(), host.logged.end(), [](const CString& l) { return l.Find(u" refused: ") >= 0; }),
