@@ -300,4 +300,6 @@ bool EscapeSystemDialog() {
     return true;
 }
 
+void ForgetActiveWindow() { QApplication::setActiveWindow(nullptr); }
+
 }  // namespace platform::testinput

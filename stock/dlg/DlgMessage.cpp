@@ -89,6 +89,10 @@ INT_PTR CDlgMessage::DoModal() {
         // Nobody can answer: take the default button, as the platform's message boxes do.
         return (m_nStyle & MB_DEFMASK) == MB_DEFBUTTON2 && SecondResult() ? SecondResult() : FirstResult();
     }
+    // The box belongs to the window it is asked over, not to whichever window the toolkit takes
+    // for the active one: after a click on a display without a window manager that may be none,
+    // and a box owned by nothing goes below the windows raised after it.
+    if (m_pParent && ::IsWindow(m_pParent->GetSafeHwnd())) m_pParentWnd = m_pParent;
     return IBaseSkinDialog::DoModal();
 }
 

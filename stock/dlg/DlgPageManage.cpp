@@ -316,13 +316,13 @@ void CDlgPageManage::OnConfirm() {
     if (!CheckPageName(name)) return;
     bool saved = false;
     if (PageExists(name)) {
-        if (SkinMessageBoxEx(Text(18768), Text(18772), MB_YESNO) != IDYES) return;
+        if (SkinMessageBoxEx(Text(18768), Text(18772), MB_YESNO, m_hWnd) != IDYES) return;
         saved = ReplacePage(name, name);
     } else if (const int sel = Selected(); sel >= 0) {
         const CString chosen = m_items[static_cast<std::size_t>(sel)].name;
         CString question;
         question.Format(u"%s%s，%s。", Text(20212).GetString(), chosen.GetString(), Text(20220).GetString());
-        if (SkinMessageBoxEx(question, Text(18772), MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        if (SkinMessageBoxEx(question, Text(18772), MB_YESNO | MB_ICONQUESTION, m_hWnd) == IDYES) {
             if (!CheckPageName(chosen)) return;
             saved = ReplacePage(chosen, name);
         } else {

@@ -17,8 +17,8 @@ int SkinMessageBox(LPCWSTR text, UINT style, HWND parent) {
     return static_cast<int>(dlg.DoModal());
 }
 
-int SkinMessageBoxEx(LPCWSTR text, LPCWSTR caption, UINT style) {
-    CDlgMessage dlg(nullptr);
+int SkinMessageBoxEx(LPCWSTR text, LPCWSTR caption, UINT style, HWND parent) {
+    CDlgMessage dlg(CWnd::FromHandle(parent));
     dlg.m_strText = text ? text : u"";
     dlg.m_strCaption = caption ? caption : u"";
     dlg.m_nStyle |= style;

@@ -9,8 +9,10 @@
 
 // Default caption; styles 0 (OK), 4 (Yes/No), 33 (OK/Cancel, question).
 int SkinMessageBox(LPCWSTR text, UINT style = 0, HWND parent = nullptr);
-// Given caption, no parent; styles 48 (warning), 49 (OK/Cancel, warning).
-int SkinMessageBoxEx(LPCWSTR text, LPCWSTR caption, UINT style);
+// Given caption; styles 48 (warning), 49 (OK/Cancel, warning). Without a parent the box belongs
+// to the active window, which a display without a window manager may not know: a question asked
+// from a dialog names the dialog, so the box stays above it.
+int SkinMessageBoxEx(LPCWSTR text, LPCWSTR caption, UINT style, HWND parent = nullptr);
 // Two buttons with the given texts (style 4).
 int SkinMessageBoxButtons(LPCWSTR text, LPCWSTR caption, HWND parent, LPCWSTR first, LPCWSTR second);
 // The program's string 101 when OLE-style start-up services fail.

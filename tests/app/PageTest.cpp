@@ -660,6 +660,129 @@ TEST_F(PageTest, ManagePagesReordersDeletesAndSetsTheDefaultThroughTheDialog) {
     });
 }
 
+// Every button of the page manager does its work by a click and by its key, and what it asks or
+// tells belongs to the manager: it stands above the manager and the main window, also when the
+// toolkit was told of no active window as it came (a display without a window manager).
+TEST_F(PageTest, EveryPageManagerButtonWorksByClickAndKeyAndWhatItAsksIsSeen) {
+    using namespace platform::testinput;
+    view().InitDefaultPage();
+    constexpr UINT kName = 997, kList = 998, kUp = 996, kDown = 1012, kDelete = 1008, kDefault = 2017;
+    struct Case {
+        const char* what;
+        UINT command;          // 33205 Save Page, 33206 Manage Pages
+        int row;               // clicked in the list first (0 the system page), -1 none
+        const char16_t* name;  // typed into the name box, nullptr leaves it
+        UINT button;
+        int asks;              // the text the question or notice begins with, 0 none
+        std::vector<std::string> pages;
+    };
+    const Case cases[] = {
+        {"OK saves a new name", 33205, -1, u"丙", IDOK, 0, {"甲", "乙", "丙"}},
+        {"OK over a saved name asks to replace it", 33205, -1, u"甲", IDOK, 18768, {"甲", "乙"}},
+        {"OK with a row chosen asks to replace that page", 33205, 2, u"丁", IDOK, 20212, {"甲", "丁"}},
+        {"Set Default with no row chosen says so", 33205, -1, nullptr, kDefault, 20052, {"甲", "乙"}},
+        {"Cancel leaves the pages", 33205, -1, u"丙", IDCANCEL, 0, {"甲", "乙"}},
+        {"Delete asks and deletes", 33206, 2, nullptr, kDelete, 18752, {"甲"}},
+        {"Up moves the row up", 33206, 2, nullptr, kUp, 0, {"乙", "甲"}},
+        {"Down moves the row down", 33206, 1, nullptr, kDown, 0, {"乙", "甲"}},
+        {"Close keeps the order", 33206, -1, nullptr, IDOK, 0, {"甲", "乙"}},
+    };
+    const auto topmostShown = [] {
+        for (HWND h = ::GetTopWindow(nullptr); h; h = ::GetWindow(h, GW_HWNDPREV))
+            if (::IsWindowVisible(h)) return h;
+        return HWND{};
+    };
+    HWND manager = nullptr;
+    struct Asked {
+        CString text;
+        bool owned = false, onTop = false;
+    };
+    std::vector<Asked> asked;
+    CDlgMessage::SetShowHook([&](CDlgMessage& box) {
+        if (!box.IsWindowVisible()) box.ShowWindow(SW_SHOW);
+        platform::PumpPending();
+        // The main window brought forward (a click on it, a restore) keeps the box above it all.
+        ::BringWindowToTop(frame_->GetSafeHwnd());
+        asked.push_back({box.m_strText, ::GetWindow(box.GetSafeHwnd(), GW_OWNER) == manager,
+                         topmostShown() == box.GetSafeHwnd()});
+        box.EndDialog(IDYES);
+    });
+    for (const Case& c : cases)
+        for (const bool byKey : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (byKey ? " (key)" : " (click)"));
+            {
+                CDlgPageManage reset(&view(), CDlgPageManage::kSaveMode);
+                for (const _LayoutInfo& i : std::list<_LayoutInfo>(view().GetPageList())) reset.DeletePage(i.name);
+                for (const char16_t* name : {u"甲", u"乙"}) ASSERT_TRUE(reset.AddPage(name));
+            }
+            asked.clear();
+            bool open = false;
+            const auto act = [&](CDlgPageManage& dlg) {
+                if (!dlg.IsWindowVisible()) dlg.ShowWindow(SW_SHOW);
+                platform::PumpPending();
+                if (c.row >= 0) {
+                    auto* list = dynamic_cast<CListBox*>(dlg.GetDlgItem(kList));
+                    ASSERT_TRUE(list);
+                    RECT r{};
+                    list->GetItemRect(c.row, &r);
+                    SendClick(list->GetSafeHwnd(), POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+                    platform::PumpPending();
+                }
+                CWnd* edit = dlg.GetDlgItem(kName);
+                if (c.name) {
+                    edit->SetWindowText(u"");
+                    TypeText(edit->GetSafeHwnd(), c.name);
+                }
+                CWnd* button = dlg.GetDlgItem(static_cast<int>(c.button));
+                ASSERT_TRUE(button && button->IsWindowVisible());
+                // As the window system may leave it after the menu that opened the dialog.
+                ForgetActiveWindow();
+                if (!byKey) {
+                    CRect rc;
+                    button->GetClientRect(&rc);
+                    SendClick(button->GetSafeHwnd(), rc.CenterPoint());
+                } else if (c.button == IDOK && c.command == 33205) {
+                    TypeKey(edit->GetSafeHwnd(), VK_RETURN, u"\r");  // the name box's Return
+                } else if (c.button == IDCANCEL) {
+                    TypeKey(edit->GetSafeHwnd(), VK_ESCAPE, u"\x1b");
+                } else {
+                    button->SetFocus();
+                    TypeKey(button->GetSafeHwnd(), VK_SPACE, u" ");
+                }
+                platform::PumpPending();
+            };
+            CDlgPageManage::SetShowHook([&](CDlgPageManage& dlg) {
+                manager = dlg.GetSafeHwnd();
+                act(dlg);
+                open = dlg.ContinueModal() != FALSE;
+                // What the button left open is closed by a click on its own button.
+                if (open) {
+                    CWnd* close = dlg.GetDlgItem(c.command == 33206 ? IDOK : IDCANCEL);
+                    CRect rc;
+                    close->GetClientRect(&rc);
+                    SendClick(close->GetSafeHwnd(), rc.CenterPoint());
+                }
+                if (dlg.ContinueModal()) dlg.EndDialog(IDCANCEL);
+            });
+            view().SendMessage(WM_COMMAND, c.command, 0);
+            platform::PumpPending();
+            CDlgPageManage::SetShowHook(nullptr);
+            EXPECT_EQ(open, c.button == kDefault || c.button == kDelete || c.button == kUp || c.button == kDown);
+            if (c.asks) {
+                ASSERT_EQ(asked.size(), 1u);
+                EXPECT_EQ(asked[0].text.Find(CTextRes::GetInstance()->LoadStringW(c.asks, 1)), 0) << U8(asked[0].text);
+                EXPECT_TRUE(asked[0].owned) << "the box belongs to the page manager";
+                EXPECT_TRUE(asked[0].onTop) << "the box is seen above the page manager and the main window";
+            } else {
+                EXPECT_TRUE(asked.empty()) << U8(asked.front().text);
+            }
+            std::vector<std::string> pages;
+            for (const _LayoutInfo& i : view().GetPageList()) pages.push_back(U8(i.name));
+            EXPECT_EQ(pages, c.pages);
+        }
+    CDlgMessage::SetShowHook(nullptr);
+}
+
 // The charts' floating drawing palettes do not stay on screen when the main window hides (the
 // tray, a re-login), and a hidden frame leaves them where they are when it shows again.
 TEST_F(PageTest, HidingTheMainWindowHidesTheChartsDrawingPalettes) {
