@@ -833,6 +833,7 @@ void CMainFrame::ShowReLoginDlg(const CString& message) {
     if (m_bFullScreen) ToggleFullScreen();
     ShowWindow(SW_HIDE);
     CloseOtherPopups(false);
+    if (CTradeWindowHost* trade = CTradeWindowHost::Current()) trade->EndForLogin();
     if (g_reLoginHandler) {
         g_reLoginHandler(message);
         return;

@@ -99,6 +99,8 @@ public:
     // The session's reset ends the order, close and stop-loss windows; a disabled or forced-out
     // account closes the panel.
     void EndTradeWindows();
+    // The main window hides for the login window: what the ended session kept on screen goes.
+    void EndForLogin();
     // The lists of another account arrived: the windows show that account.
     void OnAccountSwitched();
     void CloseTradePane();

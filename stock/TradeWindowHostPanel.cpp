@@ -104,6 +104,10 @@ void CTradeWindowHost::EndTradeWindows() {
     }
 }
 
+void CTradeWindowHost::EndForLogin() {
+    if (m_closeDlg) m_closeDlg->EndForLogin();
+}
+
 void CTradeWindowHost::TradeListsReloaded() {
     if (m_orderDlg) m_orderDlg->TradeListsReloaded();
     if (m_closeDlg) m_closeDlg->TradeListsReloaded();

@@ -15,6 +15,7 @@
 #include "core/ColorManager.h"
 #include "grid/GridCellBase.h"
 #include "grid/InPlaceEdit.h"
+#include "platform/LayeredWindow.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
 
@@ -244,6 +245,97 @@ TEST_F(BatchCloseE2E, TheResultNamesTheRefusedCloseWithItsReason) {
     platform::RenderWindowToPng(close->GetSafeHwnd(), ArtefactFolder("batchclose") + "/result_refused_en_black.png");
 }
 
+// A batch's result names every close sent, however many: the window grows to show them within the
+// screen (ten, one of them a partial close, all at once), and rows the screen cannot hold scroll
+// into view by the wheel and by the bar beside them.
+TEST_F(BatchCloseE2E, TheResultShowsEveryCloseSentWithinTheScreen) {
+    RECT area{};
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0));
+    const int manyForTheScreen = std::max(30, static_cast<int>(area.bottom - area.top) / CDlgPingCang::kBatchResultStep + 3);
+    struct Case {
+        int positions;
+        bool scrolls;
+    };
+    for (const Case& c : {Case{10, false}, Case{manyForTheScreen, true}}) {
+        SCOPED_TRACE(c.positions);
+        // The first batch closes 0.20 of a 0.30 position; the 0.10 left is in the next batch,
+        // with every other gold position held.
+        const bool first = c.positions == 10;
+        std::uint32_t partial = 0;
+        std::vector<std::uint32_t> opened;
+        if (first) partial = OpenByOneClick(0.30).id;
+        while (static_cast<int>(opened.size()) + (first ? 1 : 0) < c.positions) opened.push_back(OpenByOneClick(0.10).id);
+        // Every row comes ticked.
+        dlg->OpenBatchClose("XAUUSD", true);
+        CDlgPingCang* close = host.CloseDlg();
+        ASSERT_TRUE(close && close->IsWindowVisible() && close->IsBatch());
+        ASSERT_GE(close->BatchRowCount(), c.positions);
+        std::vector<std::uint32_t> ids;
+        for (int r = 1; r <= close->BatchRowCount(); ++r) {
+            ids.push_back(close->BatchRowPosition(r));
+            if (!close->IsBatchRowTicked(r)) ClickCell(close, r, CDlgPingCang::BATCH_TICK);
+        }
+        ASSERT_EQ(close->BatchSelectedCount(), close->BatchRowCount());
+        if (first) {
+            CInPlaceEdit* edit = TypeLots(close, RowOf(close, partial), u"0.2");
+            ASSERT_NE(edit, nullptr);
+            TypeKey(edit->GetSafeHwnd(), VK_RETURN, u"\r");
+            platform::PumpPending();
+        }
+        ClickOk(close);
+        ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, kEventWaitMs));
+        platform::PumpPending();
+        EXPECT_TRUE(close->IsSuccess());
+        std::vector<CString> rows = close->ViewLines();
+        ASSERT_EQ(rows.size(), ids.size() + 1);
+        rows.erase(rows.begin());
+        for (std::uint32_t id : ids) {
+            std::string head = "#" + std::to_string(id) + "  Sell ";
+            if (id == partial) head += "0.20 Lot(s)  @";
+            else if (std::find(opened.begin(), opened.end(), id) != opened.end()) head += "0.10 Lot(s)  @";
+            EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [&](const CString& r) { return U8(r).rfind(head, 0) == 0; }), 1)
+                << head;
+        }
+        CRect window;
+        close->GetWindowRect(&window);
+        EXPECT_GE(window.top, area.top);
+        EXPECT_LE(window.bottom, area.bottom) << "the buttons stay on the screen";
+        CScrollBar& bar = close->BatchResultScroll();
+        EXPECT_EQ(bar.IsWindowVisible() != FALSE, c.scrolls);
+        if (!c.scrolls) {
+            EXPECT_EQ(close->ShownBatchResultRows(), rows);
+        } else {
+            // The wheel over the rows walks down to the last row and shows each on the way.
+            std::vector<CString> seen = close->ShownBatchResultRows();
+            ASSERT_LT(seen.size(), rows.size());
+            for (std::size_t turn = 0; turn < rows.size() && !(close->ShownBatchResultRows().back() == rows.back()); ++turn) {
+                SendWheel(close->GetSafeHwnd(), -WHEEL_DELTA, CPoint(300, CDlgPingCang::kBatchResultTop + 20));
+                platform::PumpPending();
+                for (const CString& r : close->ShownBatchResultRows())
+                    if (std::find(seen.begin(), seen.end(), r) == seen.end()) seen.push_back(r);
+            }
+            EXPECT_EQ(seen, rows) << "every row came into view, in order";
+            EXPECT_EQ(bar.GetScrollPos(), static_cast<int>(rows.size() - close->ShownBatchResultRows().size()));
+            // Back at the top, a click on the bar's lower end brings the next rows in.
+            for (std::size_t turn = 0; turn < rows.size() && close->ShownBatchResultRows().front() != rows.front(); ++turn) {
+                SendWheel(close->GetSafeHwnd(), WHEEL_DELTA, CPoint(300, CDlgPingCang::kBatchResultTop + 20));
+                platform::PumpPending();
+            }
+            ASSERT_EQ(close->ShownBatchResultRows().front(), rows.front());
+            CRect track;
+            bar.GetClientRect(&track);
+            SendClick(bar.GetSafeHwnd(), CPoint(track.CenterPoint().x, track.bottom - 4));
+            platform::PumpPending();
+            EXPECT_NE(close->ShownBatchResultRows().front(), rows.front());
+        }
+        platform::RenderWindowToPng(close->GetSafeHwnd(), ArtefactFolder("batchclose") + "/result_rows_" +
+                                                              std::to_string(c.positions) + ".png");
+        close->OnCancelButton();
+        ASSERT_FALSE(close->IsWindowVisible());
+        EXPECT_FALSE(bar.IsWindowVisible());
+    }
+}
+
 // The link drops with the batch's closes waiting at the broker, which carries out all but one (that
 // position shrank behind the window's back, so its close is refused): the window stays and names
 // every close as of unknown outcome; once the reconnection has loaded the lists, each row says
@@ -323,6 +415,33 @@ TEST_F(BatchCloseE2E, ALinkLostAfterTheAnswersKeepsTheResult) {
     EXPECT_EQ(StorePositionIds().count(a.id) + StorePositionIds().count(b.id), 0u);
     close->OnCancelButton();
     EXPECT_FALSE(close->IsWindowVisible());
+}
+
+// A result kept over a lost link goes when the program gives up and shows its login window (the
+// main window hides for it): it neither stays as a frame behind that window nor comes back with
+// the next login's main window.
+TEST_F(BatchCloseE2E, AKeptResultGoesWhenTheLoginWindowComes) {
+    const _st_Data2_Pos a = OpenByOneClick(0.10);
+    const _st_Data2_Pos b = OpenByOneClick(0.20);
+    CDlgPingCang* close = OpenBatchWith({a.id, b.id});
+    ASSERT_NE(close, nullptr);
+    ClickOk(close);
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, kEventWaitMs));
+    const int logins = gateway->LoginsSeen();
+    gateway->DropAll();
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->GetChannelState(0) != CS_LOGGEDIN; }, kEventWaitMs));
+    platform::PumpPending();
+    ASSERT_TRUE(close->IsWindowVisible()) << "kept while the program reconnects";
+    // What the main window does as it hides for the login window.
+    ASSERT_EQ(CTradeWindowHost::Current(), &host);
+    CTradeWindowHost::Current()->EndForLogin();
+    EXPECT_FALSE(close->IsWindowVisible());
+    EXPECT_EQ(close->GetState(), CDlgPingCang::STATE_INPUT);
+    ASSERT_TRUE(platform::PumpUntil([&] {
+        return gateway->LoginsSeen() > logins && SessionReady() && StorePositionIds() == BookPositionIds(AccountId());
+    }, kEventWaitMs));
+    platform::PumpPending();
+    EXPECT_FALSE(close->IsWindowVisible()) << "the next login shows no result of the session before";
 }
 
 // The list's rows in both skins: every cell's text stands out from its face, the selected row's

@@ -23,6 +23,7 @@
 #include "lang/TextRes.h"
 #include "outside/zpconnect/CommTools.h"
 #include "platform/AppDir.h"
+#include "platform/LayeredWindow.h"
 #include "platform/PaintDc.h"
 #include "platform/Profile.h"
 #include "platform/WinUser.h"
@@ -117,6 +118,7 @@ BOOL CDlgPingCang::OnInitDialog() {
     for (CComboBox* c : {&m_comboShown, &m_comboProduct})
         c->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_textFont.GetSafeHandle()), TRUE);
     m_gridBatch.Create(CRect(390, 51, 390 + kBatchGridWidth, 251), this, 1376, nullptr);
+    m_resultScroll.Create(WS_CHILD | SBS_VERT, CRect(0, 0, 16, 100), this, 1377);
     InitSkinGrid(&m_gridBatch, 0, 5, 10138);
     // The id column is wide enough for its "Position ID" heading in every language, the price
     // column for its header in Arial-metric faces; the tick box needs little.
@@ -187,11 +189,34 @@ void CDlgPingCang::ApplyWidth() {
     const int lang = CTextRes::GetInstance()->GetLangType();
     int width = lang == 2 || lang == 3 ? kWideWidth : kWidth;
     int height = kHeight;
+    RECT area{0, 0, 0, 0};
     if (m_bBatch) {
         width = kBatchWidth;
         height = kBatchHeight;
+        // A result with more rows than the window holds grows to show them all, as far as the
+        // screen allows; what still does not fit scrolls.
+        if (ShowsBatchResultRows()) {
+            CRect window, client;
+            GetWindowRect(&window);
+            GetClientRect(&client);
+            const int frame = window.Height() - client.Height();
+            const int rows = static_cast<int>(m_batchSent.size());
+            const int wanted = kBatchResultTop + rows * kBatchResultStep + kBatchResultBottom + frame;
+            SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
+            const int screen = area.bottom - area.top;
+            height = std::max(height, screen > 0 ? std::min(wanted, screen) : wanted);
+        }
     }
     SetWindowPos(nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (area.bottom > area.top) {
+        // Grown downwards past the screen's foot: up by as much, so its buttons stay reachable.
+        CRect window;
+        GetWindowRect(&window);
+        if (window.bottom > area.bottom)
+            SetWindowPos(nullptr, window.left, std::max<int>(area.top, area.bottom - window.Height()), 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (m_bBatch) LayoutBatchResultScroll();
 }
 
 void CDlgPingCang::OnSize(UINT type, int cx, int cy) {
@@ -616,6 +641,7 @@ void CDlgPingCang::ApplyVisibility() {
     // The lots edit of a batch shows the total of the ticked positions.
     if (m_bBatch) m_editLots.EnableWindow(FALSE);
     m_gridBatch.SetEditable(input ? TRUE : FALSE);
+    LayoutBatchResultScroll();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -648,6 +674,8 @@ void CDlgPingCang::EndSession() {
                                       IsWindowVisible()))) {
         if (waiting) OnTimer(kDlgPingCangTimeoutTimer);
         m_bSessionEnded = true;
+        // A batch that timed out shows its rows from now on: the window takes their height.
+        if (m_bBatch) ApplyWidth();
         WriteLog(LOG_LEVEL_EVENT, u"close window: the session ended with a close of unknown outcome");
         return;
     }
@@ -657,6 +685,7 @@ void CDlgPingCang::EndSession() {
     m_closeOrder = KVZ3_DATA_ORDER{};
     m_nClosingPosition = 0;
     m_batchSent.clear();
+    m_nResultFirst = 0;
     m_row = KVZ3_CHICANG_INDENT{};
     if (GetSafeHwnd()) {
         // A scroll of the batch list in progress ends with the window.
@@ -668,8 +697,13 @@ void CDlgPingCang::EndSession() {
     }
 }
 
+void CDlgPingCang::EndForLogin() {
+    if (GetSafeHwnd() && m_nState == STATE_RESULT) HideWindow();
+}
+
 void CDlgPingCang::HideWindow() {
     m_bSessionEnded = false;
+    m_nResultFirst = 0;
     KillTimer(kDlgPingCangQuoteTimer);
     KillTimer(kDlgPingCangRepeatTimer);
     m_nHeldZone = -1;
@@ -776,6 +810,28 @@ LRESULT CDlgPingCang::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == CtrlDll::WM_GRID2_EDITEND) {
         std::unique_ptr<CtrlDll::GridEditEnd> edit(reinterpret_cast<CtrlDll::GridEditEnd*>(lParam));
         if (edit) OnBatchCellEdited(edit->row, edit->column);
+        return 0;
+    }
+    if (ShowsBatchResultRows() && message == WM_VSCROLL && reinterpret_cast<HWND>(lParam) == m_resultScroll.GetSafeHwnd()) {
+        CRect client;
+        GetClientRect(&client);
+        const int room = BatchResultRoom(client.Height());
+        switch (LOWORD(wParam)) {
+        case SB_LINEUP: ScrollBatchResult(m_nResultFirst - 1); break;
+        case SB_LINEDOWN: ScrollBatchResult(m_nResultFirst + 1); break;
+        case SB_PAGEUP: ScrollBatchResult(m_nResultFirst - room); break;
+        case SB_PAGEDOWN: ScrollBatchResult(m_nResultFirst + room); break;
+        case SB_TOP: ScrollBatchResult(0); break;
+        case SB_BOTTOM: ScrollBatchResult(static_cast<int>(m_batchSent.size())); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: ScrollBatchResult(static_cast<short>(HIWORD(wParam))); break;
+        default: break;
+        }
+        return 0;
+    }
+    if (ShowsBatchResultRows() && message == WM_MOUSEWHEEL) {
+        const int notches = static_cast<short>(HIWORD(wParam)) / WHEEL_DELTA;
+        ScrollBatchResult(m_nResultFirst - 3 * notches);
         return 0;
     }
     if (message == kBatchRefusalMsg) {

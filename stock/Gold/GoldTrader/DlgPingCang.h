@@ -20,6 +20,7 @@
 #include "outside/zpconnect/ZpRecords.h"
 #include "platform/ComboBox.h"
 #include "platform/Edit.h"
+#include "platform/ScrollBar.h"
 #include "platform/ToolTipCtrl.h"
 
 class CGoldTraderDlg;
@@ -35,6 +36,10 @@ public:
     static constexpr int kBatchWidth = 718;
     static constexpr int kBatchHeight = 342;
     static constexpr int kBatchGridWidth = 318;  // its columns and a border
+    // A batch result's rows: the first one's top, a row's height, the room kept below the last.
+    static constexpr int kBatchResultTop = 72;
+    static constexpr int kBatchResultStep = 22;
+    static constexpr int kBatchResultBottom = 60;
     static constexpr UINT kBatchRefusalMsg = 0x0400 + 229;  // WM_USER+229: tell why a cell's lots were refused
     // The batch list's columns.
     enum BatchColumn { BATCH_TICK = 0, BATCH_ID = 1, BATCH_LOTS = 2, BATCH_PRICE = 3, BATCH_PROFIT = 4 };
@@ -66,6 +71,9 @@ public:
     // The next login's lists are in: each close of a batch left unanswered by a lost link is
     // closed when its position is gone or smaller, else not closed.
     void TradeListsReloaded();
+    // The program went back to its login window: a result kept over the ended session goes with
+    // it (the main window it stood by is hidden, and the next login is a new session).
+    void EndForLogin();
     // The time-out view stands for a close whose session has ended.
     bool SessionEnded() const { return m_bSessionEnded; }
     void UpdateQuote(const TradeQuote& quote, const std::string& code);
@@ -94,6 +102,9 @@ public:
     std::vector<CString> ViewLines() const;
     // The batch's painted lines (product, side, amount, deviation, profit, the count ticked).
     std::vector<CString> BatchViewLines() const;
+    // A batch result's rows the window shows now (all of them, or those scrolled into view).
+    std::vector<CString> ShownBatchResultRows() const;
+    CScrollBar& BatchResultScroll() { return m_resultScroll; }
 
     // ---- Batch mode ----
     // The list's rows: position id, ticked, lots typed.
@@ -209,6 +220,11 @@ private:
     // A batch whose link dropped shows its closes row by row, known or not, in place of the
     // time-out's advice.
     bool ShowsBatchRows() const { return m_nResultCode != kTimeoutResult || (m_bSessionEnded && !m_batchSent.empty()); }
+    bool ShowsBatchResultRows() const { return m_bBatch && m_nState == STATE_RESULT && ShowsBatchRows(); }
+    // How many result rows the client area holds, and the first one shown.
+    int BatchResultRoom(int clientHeight) const;
+    void LayoutBatchResultScroll();
+    void ScrollBatchResult(int first);
     void FinishBatchResult();
 
     CGoldTraderDlg* m_trader = nullptr;
@@ -241,6 +257,8 @@ private:
     std::map<std::string, TradeQuote> m_quotes;
     int m_nMarker = 0;             // 1 rise, -1 fall, 0 none
     CToolTipCtrl m_tipDots;
+    CScrollBar m_resultScroll;     // a batch result longer than the screen holds
+    int m_nResultFirst = 0;
     double m_dExpectedProfit = 0;
     double m_dSentVolume = 0;
 

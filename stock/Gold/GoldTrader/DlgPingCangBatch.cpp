@@ -551,6 +551,57 @@ void CDlgPingCang::LayoutBatch(int cx, int cy) {
     m_gridBatch.MoveWindow(390, 51, kBatchGridWidth, 200);
     m_comboShown.MoveWindow(97, 27, 85, 200);
     m_comboProduct.MoveWindow(390, 27, 85, 200);
+    LayoutBatchResultScroll();
+}
+
+int CDlgPingCang::BatchResultRoom(int clientHeight) const {
+    return std::max(1, (clientHeight - kBatchResultBottom - kBatchResultTop) / kBatchResultStep);
+}
+
+// The bar stands right of the rows when they are more than the window holds.
+void CDlgPingCang::LayoutBatchResultScroll() {
+    if (!m_resultScroll.GetSafeHwnd()) return;
+    CRect rc;
+    GetClientRect(&rc);
+    const int rows = static_cast<int>(m_batchSent.size());
+    const int room = BatchResultRoom(rc.Height());
+    const bool scrolls = ShowsBatchResultRows() && rows > room;
+    m_nResultFirst = scrolls ? std::clamp(m_nResultFirst, 0, rows - room) : 0;
+    if (scrolls) {
+        m_resultScroll.MoveWindow(rc.Width() - 36, kBatchResultTop, 16, room * kBatchResultStep);
+        SCROLLINFO info{};
+        info.cbSize = sizeof(info);
+        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        info.nMin = 0;
+        info.nMax = rows - 1;
+        info.nPage = static_cast<UINT>(room);
+        info.nPos = m_nResultFirst;
+        m_resultScroll.SetScrollInfo(&info, TRUE);
+    }
+    if ((m_resultScroll.IsWindowVisible() != FALSE) != scrolls) m_resultScroll.ShowWindow(scrolls ? SW_SHOW : SW_HIDE);
+}
+
+void CDlgPingCang::ScrollBatchResult(int first) {
+    CRect rc;
+    GetClientRect(&rc);
+    const int last = std::max(0, static_cast<int>(m_batchSent.size()) - BatchResultRoom(rc.Height()));
+    first = std::clamp(first, 0, last);
+    if (first == m_nResultFirst) return;
+    m_nResultFirst = first;
+    if (m_resultScroll.GetSafeHwnd()) m_resultScroll.SetScrollPos(first, TRUE);
+    Invalidate(FALSE);
+}
+
+std::vector<CString> CDlgPingCang::ShownBatchResultRows() const {
+    std::vector<CString> shown;
+    if (!ShowsBatchResultRows() || !GetSafeHwnd()) return shown;
+    CRect rc;
+    GetClientRect(&rc);
+    const std::vector<CString> rows = BatchResultLines();
+    const int room = BatchResultRoom(rc.Height());
+    for (int i = m_nResultFirst; i < static_cast<int>(rows.size()) && i < m_nResultFirst + room; ++i)
+        shown.push_back(rows[static_cast<std::size_t>(i)]);
+    return shown;
 }
 
 std::vector<CString> CDlgPingCang::BatchViewLines() const {
@@ -606,18 +657,16 @@ void CDlgPingCang::PaintBatch(CDC* dc, const CRect& rc) {
             line(lines[0], 265, 36, rc.Width() - 280, Colour(140));
             DrawTimeoutAdvice(dc, &m_textFont, 40, 72, rc.Width() - 70);
         } else {
-            // The outcome, then one line for each close sent, as many as the window holds.
+            // The outcome, then one line for each close sent: those the window holds, from the
+            // first scrolled to (the bar beside them scrolls the others in).
             DrawResultIcon(dc, m_bSuccess ? ICON_SUCCESS : ICON_FAILURE, 219, 30);
             const COLORREF done = CColorManager::GetInstance()->m_nSkin == 1 ? Colour(174) : 0x00FFFF;
             line(lines[0], 265, 36, rc.Width() - 280, m_bSuccess ? done : Colour(140));
-            const int top = 72, step = 22;
-            const int room = std::max(1, (rc.Height() - 60 - top) / step);
-            const int count = static_cast<int>(lines.size()) - 1;
-            for (int i = 0; i < count && i < room; ++i) {
-                const bool last = i == room - 1 && count > room;
-                line(last ? CString(u"…") : lines[static_cast<std::size_t>(i) + 1], 219, top + i * step, rc.Width() - 240,
+            const int width = rc.Width() - 240 - (m_resultScroll.IsWindowVisible() ? 20 : 0);
+            const std::vector<CString> rows = ShownBatchResultRows();
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                line(rows[i], 219, kBatchResultTop + static_cast<int>(i) * kBatchResultStep, width,
                      m_bSuccess ? Colour(128) : Colour(140));
-            }
         }
         return;
     }
