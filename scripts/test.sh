@@ -113,8 +113,10 @@ export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_DISABLE_SANDBOX=1
 # The allocator keeps the memory it has freed instead of handing it back to the system every five
 # seconds, only to fault it in again page by page (a tenth of the window suites' page faults);
-# every check stays as it was.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=0:allocator_release_to_os_interval_ms=-1
+# every check stays as it was. The runtime's dynamic-TLS interception is off: it takes a heap block
+# that happens to start 16 bytes into a page for an old glibc's TLS header and reads a bogus range
+# from it, and the leak check's tracer then dies at the exit (a suite that passed fails).
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=0:allocator_release_to_os_interval_ms=-1:intercept_tls_get_addr=0
 export LSAN_OPTIONS=suppressions=$PWD/.ci/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure
