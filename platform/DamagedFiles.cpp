@@ -1,6 +1,8 @@
 #include "platform/DamagedFiles.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -121,22 +123,49 @@ void ReportUnusable(const CString& path) {
     ReportDamaged(note);
 }
 
+void ReportWriteFailed(const CString& path, int error) {
+    const CString blocker = BlockedBy(path);
+    if (!blocker.IsEmpty()) {
+        ReportUnusable(blocker);
+        return;
+    }
+    std::error_code ec;
+    if (error == ENOENT && !fs::is_directory(Fs(path).parent_path(), ec)) {
+        // Nothing of the user's was there to keep, and the folder is not ours to make here.
+        static std::mutex mutex;
+        static std::set<std::u16string> logged;
+        std::lock_guard lock(mutex);
+        if (logged.insert(path.str()).second) Log(u"not saved: " + path + u": its folder is not there");
+        return;
+    }
+    DamagedNote note;
+    note.path = path;
+    note.writeError = error ? error : EIO;
+    ReportDamaged(note);
+}
+
 void ReportDamaged(const DamagedNote& note) {
-    CString line = note.unusable ? CString(u"unusable: ") : CString(u"damaged: ");
+    CString line = note.writeError ? CString(u"not saved: ") : note.unusable ? CString(u"unusable: ") : CString(u"damaged: ");
     line += note.path;
     if (!note.record.IsEmpty()) line += u" (" + note.record + u")";
-    if (note.unusable)
+    if (note.writeError)
+        line += u": " + CString(Utf8ToUtf16(std::strerror(note.writeError))) + u", the file as it was is kept";
+    else if (note.unusable)
         line += u", the defaults are used in memory";
     else
         line += note.kept.IsEmpty() ? CString(u", no copy kept") : u", kept as " + note.kept;
-    Log(line);
+    const bool once = note.unusable || note.writeError;
     std::function<void()> listener;
+    bool fresh = false;
     {
         std::lock_guard lock(Shared().mutex);
-        if (!Shared().told.insert(note.path.str() + u'\n' + note.record.str()).second) return;
-        Shared().waiting.push_back(note);
-        listener = Shared().listener;
+        fresh = Shared().told.insert(note.path.str() + u'\n' + note.record.str()).second;
+        if (fresh) {
+            Shared().waiting.push_back(note);
+            listener = Shared().listener;
+        }
     }
+    if (fresh || !once) Log(line);
     if (listener) listener();
 }
 

@@ -18,6 +18,7 @@ struct DamagedNote {
     CString record;         // which record of the file, empty for the whole file
     CString kept;           // where the copy is; empty when none could be kept
     bool unusable = false;  // cannot be read or written (nothing kept, defaults in memory)
+    int writeError = 0;     // a write that failed: the system's error number (the file as it was stays)
 };
 
 // "<path>.damaged-YYYYMMDD-HHMMSS" in local time; "-2", "-3"... when that name is taken.
@@ -33,8 +34,14 @@ CString BlockedBy(const CString& path);
 // Reports `path` (or what blocks it) as unusable: the defaults are used in memory.
 void ReportUnusable(const CString& path);
 
+// A write of `path` that failed with the system's error number `error`: what stands in its way
+// is reported as unusable; a write into a folder that is not there (nothing made yet) is only
+// logged; anything else is logged and told once per path for the process, with its reason.
+void ReportWriteFailed(const CString& path, int error);
+
 // Logs the note and queues it to be told. A path (and record) already told in this process is
-// logged but not queued again.
+// not queued again; a damaged one is logged again (a new copy may have been kept), an unusable
+// one or a failed write is not, so a failure met at every read or write makes one line.
 void ReportDamaged(const DamagedNote& note);
 // The notes waiting to be told, in the order they came; the queue is left empty.
 std::vector<DamagedNote> TakeDamagedNotes();

@@ -17,6 +17,7 @@
 
 #include "platform/AppDir.h"
 #include "platform/DamagedFiles.h"
+#include "platform/FileReplace.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -277,27 +278,8 @@ bool Save(const std::string& path, const IniFile& ini) {
         if (ini.enc == Encoding::Utf8Bom) bytes = "\xEF\xBB\xBF";
         bytes += platform::Utf16ToUtf8(text);
     }
-    const std::string tmp = path + ".tmp";
-    // A file that cannot be written where its folder is (a folder in its place, a file in place
-    // of the folder) is told once; a folder that is simply missing is not ours to make.
-    const auto refused = [&] {
-        const CString blocker = platform::BlockedBy(CString(platform::Utf8ToUtf16(path)));
-        if (!blocker.IsEmpty()) platform::ReportUnusable(blocker);
-        return false;
-    };
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return refused();
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) return refused();
-    }
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) ::chmod(tmp.c_str(), st.st_mode & 07777);
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return refused();
-    }
-    return true;
+    // Written beside the file and moved over it; a failure is told once with its reason.
+    return platform::ReplaceFileWhole(CString(platform::Utf8ToUtf16(path)), bytes);
 }
 
 Section* FindSection(IniFile& ini, std::u16string_view name) {

@@ -17,6 +17,9 @@ public:
     static void SessionReady();
     // The main window has come up: notes held back until it shows are told now.
     static void MainWindowShown();
+    // Tells what is waiting at once (the program is leaving: the writes of its last state), once
+    // the session was ready.
+    static void ShowNow();
     // The message for these notes in the interface language.
     static CString MessageText(const std::vector<platform::DamagedNote>& notes);
 

@@ -64,6 +64,7 @@
 #include "platform/OpenLink.h"
 #include "platform/StartProgram.h"
 #include "controls/ImageHelpers.h"
+#include "DamagedFileNotices.h"
 #include "platform/AppDir.h"
 #include "platform/Bitmap.h"
 #include "platform/ShellExecute.h"
@@ -1308,6 +1309,8 @@ void CMainFrame::OnClose() {
     CData::GetInstance()->ClearData();
     CGoldTrade::GetInstance()->Release();
     if (loggedIn) CConfig::GetInstance()->Save();
+    // A file these could not write is told now, while the window is still there to stand over.
+    CDamagedFileNotices::ShowNow();
     m_bClosing = 1;
     WriteLog(LOG_LEVEL_EVENT, u"MainFrm: OnClose.");
     DestroyWindow();

@@ -46,6 +46,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/DesktopIntegration.h"
 #include "platform/Edit.h"
+#include "platform/FileReplace.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/ProcessClock.h"
@@ -195,6 +196,10 @@ BOOL CVelmoraApp::InitInstance() {
              static_cast<long long>(platform::MillisecondsSinceProcessStart()));
     RouteClientLibraryLogs(true);
     CDamagedFileNotices::Install();
+    // What a write cut off by the program's end (a crash, a power cut) left beside the user's
+    // files goes; the files themselves are whole.
+    if (const int removed = platform::ClearInterruptedWrites(m_strAppDir + u"UserData/"))
+        WriteLog(LOG_LEVEL_EVENT, u"start-up: %d unfinished copies of interrupted writes removed from UserData", removed);
 
     // 11. Service domains: the manager (and its hidden window) with the default live domain; the
     // domain cycles run every five minutes.

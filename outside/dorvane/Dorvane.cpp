@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -144,6 +145,21 @@ bool IsDamaged(sqlite3* db) {
 
 // A settings file or folder that cannot be used, told once with its path.
 void ReportUnusable(const std::string& path) { platform::ReportUnusable(CString(platform::Utf8ToUtf16(path))); }
+
+// A change the database could not write for a reason of the disk (full, read-only, no
+// permission, an input or output error): told once with the system's reason. The file keeps what
+// it had: the database rolls back what it could not write whole.
+bool Written(sqlite3* db, const std::string& path, int rc) {
+    if (rc == SQLITE_DONE || rc == SQLITE_OK) return true;
+    const int code = sqlite3_extended_errcode(db) & 0xFF;
+    if (code != SQLITE_FULL && code != SQLITE_READONLY && code != SQLITE_CANTOPEN && code != SQLITE_IOERR &&
+        code != SQLITE_PERM)
+        return false;
+    int error = sqlite3_system_errno(db);
+    if (error == 0) error = code == SQLITE_FULL ? ENOSPC : code == SQLITE_IOERR ? EIO : EACCES;
+    platform::ReportWriteFailed(CString(platform::Utf8ToUtf16(path)), error);
+    return false;
+}
 
 CDorvane* g_instance = nullptr;
 
@@ -407,7 +423,7 @@ int CDorvane::SavUserConfigParamBlobInfo(E_DB_CONFIG_TYPE kind, const unsigned c
     if (!st) return 0;
     sqlite3_bind_int(st.get(), 1, kind);
     sqlite3_bind_blob(st.get(), 2, size ? static_cast<const void*>(data) : static_cast<const void*>(""), size, SQLITE_TRANSIENT);
-    return st.Step() == SQLITE_DONE ? 1 : 0;
+    return Written(db, UserDbPath(), st.Step()) ? 1 : 0;
 }
 
 int CDorvane::DelUserConfigParamBlobInfo(E_DB_CONFIG_TYPE kind) {
@@ -417,7 +433,7 @@ int CDorvane::DelUserConfigParamBlobInfo(E_DB_CONFIG_TYPE kind) {
     Stmt st(db, "DELETE FROM config_blob WHERE kind=?1");
     if (!st) return 0;
     sqlite3_bind_int(st.get(), 1, kind);
-    return st.Step() == SQLITE_DONE && sqlite3_changes(db) > 0 ? 1 : 0;
+    return Written(db, UserDbPath(), st.Step()) && sqlite3_changes(db) > 0 ? 1 : 0;
 }
 
 int CDorvane::LoadUserLayoutBlobInfo(E_DB_CONFIG_TYPE kind, const CString& name, unsigned char* buf, int& size) {
@@ -448,7 +464,7 @@ int CDorvane::SavUserLayoutBlobInfo(E_DB_CONFIG_TYPE kind, const CString& name, 
     sqlite3_bind_int(st.get(), 3, index);
     sqlite3_bind_int(st.get(), 4, flag);
     sqlite3_bind_blob(st.get(), 5, size ? static_cast<const void*>(data) : static_cast<const void*>(""), size, SQLITE_TRANSIENT);
-    return st.Step() == SQLITE_DONE ? 1 : 0;
+    return Written(db, UserDbPath(), st.Step()) ? 1 : 0;
 }
 
 int CDorvane::DelUserLayoutBlobInfo(E_DB_CONFIG_TYPE kind, const CString& name) {
@@ -459,7 +475,7 @@ int CDorvane::DelUserLayoutBlobInfo(E_DB_CONFIG_TYPE kind, const CString& name) 
     if (!st) return 0;
     sqlite3_bind_int(st.get(), 1, kind);
     st.BindText(2, name);
-    return st.Step() == SQLITE_DONE && sqlite3_changes(db) > 0 ? 1 : 0;
+    return Written(db, UserDbPath(), st.Step()) && sqlite3_changes(db) > 0 ? 1 : 0;
 }
 
 int CDorvane::LoadUserAllLayoutBlobInfo(E_DB_CONFIG_TYPE kind, std::list<_LayoutInfo>& out) {
@@ -476,7 +492,11 @@ int CDorvane::SaveUserAllLayoutBlobInfo(E_DB_CONFIG_TYPE kind, const std::list<_
     std::lock_guard lk(mu_);
     sqlite3* db = UserDb();
     if (!db) return 0;
-    if (!Exec(db, "BEGIN IMMEDIATE")) return 0;
+    const std::string path = UserDbPath();
+    if (!Exec(db, "BEGIN IMMEDIATE")) {
+        Written(db, path, sqlite3_errcode(db));
+        return 0;
+    }
     bool ok = true;
     {
         // Names not in the list keep their blobs and their relative order, after the listed ones.
@@ -484,7 +504,7 @@ int CDorvane::SaveUserAllLayoutBlobInfo(E_DB_CONFIG_TYPE kind, const std::list<_
         ok = static_cast<bool>(shift);
         if (ok) {
             sqlite3_bind_int(shift.get(), 1, kind);
-            ok = shift.Step() == SQLITE_DONE;
+            ok = Written(db, path, shift.Step());
         }
     }
     int seq = 1;
@@ -502,12 +522,12 @@ int CDorvane::SaveUserAllLayoutBlobInfo(E_DB_CONFIG_TYPE kind, const std::list<_
         sqlite3_bind_int(st.get(), 3, li.nIndex);
         sqlite3_bind_int(st.get(), 4, li.nFlag);
         sqlite3_bind_int(st.get(), 5, seq++);
-        if (st.Step() != SQLITE_DONE) {
+        if (!Written(db, path, st.Step())) {
             ok = false;
             break;
         }
     }
-    if (!ok || !Exec(db, "COMMIT")) {
+    if (!ok || !(Exec(db, "COMMIT") || Written(db, path, sqlite3_errcode(db)))) {
         Exec(db, "ROLLBACK");
         return 0;
     }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "chart/KLineWnd.h"
@@ -884,6 +885,17 @@ CString CDrawLineMgr::FormatLineFile(const std::vector<DrawLineRecord>& lines) {
 void CDrawLineMgr::SaveLines() {
     const CString path = GetFilePath();
     if (path.IsEmpty()) return;
+    // The lines' folder that could not be made (a full disk, a read-only account folder) is
+    // the failed write of this file.
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::path(platform::Utf16ToUtf8(platform::NativePath(path).view())).parent_path();
+    if (!std::filesystem::is_directory(folder, ec)) {
+        std::filesystem::create_directories(folder, ec);
+        if (ec) {
+            platform::ReportWriteFailed(path, ec.value());
+            return;
+        }
+    }
     CString result;
     if (!CXmlDoc::SaveTextFile(FormatLineFile(m_lines), &result, path.GetString()))
         WriteLog(LOG_LEVEL_WARNING, u"CDrawLineMgr::SaveLines: %s not written: %s", path.GetString(), result.GetString());

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/TraceLog.h"
+#include "platform/FileReplace.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -749,19 +750,10 @@ bool CXmlDoc::SaveTextFile(const CString& text, CString* result, LPCWSTR path, i
         return false;
     }
     const std::string bytes = EncodeUtf8(text);
-    // Written beside the file and moved over it, so a failed write never leaves half a file.
-    const std::string temp = file + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        if (result) *result = SystemErrorText(errno);
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0;
-    const int writeError = written ? 0 : (errno ? errno : EIO);
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed || std::rename(temp.c_str(), file.c_str()) != 0) {
-        const int error = writeError ? writeError : (errno ? errno : EIO);
-        std::remove(temp.c_str());
+    // Written beside the file and moved over it, so a failed write never leaves half a file; the
+    // failure is told to the user once, with its reason.
+    int error = 0;
+    if (!platform::ReplaceFileWhole(CString(path), bytes, {}, &error)) {
         if (result) *result = SystemErrorText(error);
         return false;
     }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "CFormulaArchive.h"
 #include "CFormularContent.h"
@@ -17,6 +18,7 @@
 #include "core/TraceLog.h"
 #include "platform/AppDir.h"
 #include "platform/DamagedFiles.h"
+#include "platform/FileReplace.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -259,18 +261,16 @@ bool SerializeFormularFile(bool load, CFormularList& working, CFormularList* cop
         if (r.data.saveMark != CFormularContent::kNeverSaved) records.push_back(&r);
     });
     const std::vector<std::uint8_t> bytes = WriteFormularLibrary(records, g_header.load());
-    const CString backup = userPath + u"备份";
-    std::error_code ec;
-    std::filesystem::create_directories(FsPath(userPath).parent_path(), ec);
-    if (!WriteWholeFile(backup, bytes)) {
-        Log(u"FormularContent: open backfile fail.");
-        return false;
-    }
-    // Writable again, then replaced in one step: the library is never missing.
+    // Written as "<file>备份" beside the library and moved over it: the library is never missing
+    // or half written, and a copy that could not be written whole is not left behind. The user is
+    // told once why it could not be saved.
+    platform::ReplaceOptions options;
+    options.temp = userPath + u"备份";
+    options.makeFolder = true;
+    // Writable again first: the new file takes the library's permission bits.
     ::chmod(FsPath(userPath).c_str(), S_IRUSR | S_IWUSR);
-    std::filesystem::rename(FsPath(backup), FsPath(userPath), ec);
-    if (ec) {
-        Log(u"formular: the library could not be replaced; the new copy stays beside it");
+    if (!platform::ReplaceFileWhole(userPath, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), options)) {
+        Log(u"formular: the library could not be saved; the file as it was is kept");
         return false;
     }
     return true;

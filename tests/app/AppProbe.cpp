@@ -97,6 +97,13 @@
 // "ListReal"; then switches back. Stage 2 reads the account it starts with, switches to the other
 // and reads that. What each account shows (pages, the chart's lines and indicators, formulas,
 // watch-lists) goes to FILE under "demo", "real", "back", "again", "again.switched".
+// "--write-everything FILE": once the account's lists and chart show, its user makes a change kept
+// in each of the account's files: a watch-list "DFW" (the settings database; "--watchlist-edit"
+// gives another script), the strip's trade
+// and close modes (TradeSetting.ini), an order's lots (OrderInfo.ini), the trade panel's
+// expansion (setting.ini), a line drawn on the chart (DrawLineData) and a formula MYFULL, or
+// MYFULL2 when there is one (formular.dat, written at the exit); FILE gets "closemode", "linefile" and "formula", and the
+// program leaves through its Exit command (the page at the exit). The login itself writes User.ini.
 // "--chart-kept STAGE FILE": stage 1: once the chart shows, System Setup makes two charts; the
 // first is put on day bars with RSI, the second through the period drop-down's Customize on 10
 // minutes with a user formula (MYIND, a copy of RSI) and Line For Trade from its menu; the page is
@@ -2707,6 +2714,47 @@ void AccountThingsTick(HWND, UINT, UINT_PTR timer, DWORD) {
 }
 
 
+// ---- a change kept in each of the account's files --------------------------------------------
+
+std::string g_writesReport;
+
+void WriteEverythingTick(HWND, UINT, UINT_PTR timer, DWORD) {
+    static int waited = 0;
+    CVelmoraApp* app = GetVelmoraApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
+    if (!AccountThingsReady(*frame, 0) && ++waited < 400) return;
+    ::KillTimer(nullptr, timer);
+    std::string facts;
+    std::vector<CKLineView*> charts = PageCharts(frame->m_wndView);
+    // The settings database: a new watch-list, through the list manager.
+    if (g_listsScript.empty()) g_listsScript = "new:DFW;add:XAUUSD;ok";
+    RunListScript(*frame, facts);
+    // TradeSetting.ini: the strip's trade and close modes, as the strip and the trade settings
+    // store them.
+    CTradeData* store = CTradeData::GetInstance();
+    store->m_TradeSetting.TradeMode = store->m_TradeSetting.TradeMode ? 0 : 1;
+    store->m_TradeSetting.CloseMode = store->m_TradeSetting.CloseMode ? 0 : 1;
+    store->SaveTradeSetting();
+    facts += "closemode=" + std::to_string(store->m_TradeSetting.CloseMode) + "\n";
+    // OrderInfo.ini: the lots an order window remembers.
+    double lots = 0;
+    CConfig::GetInstance()->LoadOrderDefaults(u"XAUUSD", nullptr, &lots, nullptr);
+    SaveOrderLots(lots > 0.36 && lots < 0.38 ? 0.38 : 0.37, u"XAUUSD");
+    // setting.ini: the trade panel's expansion.
+    CConfig* config = CConfig::GetInstance();
+    config->SaveIndentExpanded(config->IsIndentExpanded() ? 0 : 1);
+    // DrawLineData: a line drawn on the chart; formular.dat (written at the exit): a formula.
+    if (!charts.empty()) facts += "linefile=" + DrawKLineSegment(*frame, *charts.front(), 0) + "\n";
+    const bool made = MakeUserFormula(u"MYFULL") || MakeUserFormula(u"MYFULL2");
+    facts += "formula=" + std::string(made ? "1" : "0") + "\n";
+    platform::PumpPending();
+    WriteFacts(g_writesReport, facts);
+    // The page at the exit and what the exit saves.
+    frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+}
+
+
 // ---- a chart's own choices across a restart and a language switch ---------------------------
 
 std::string g_chartReport;
@@ -3217,6 +3265,7 @@ public:
         if (ok && !g_loginTipReport.empty()) ::SetTimer(nullptr, 0, 200, &LoginTipTick);
         if (ok && !g_chartReport.empty()) ::SetTimer(nullptr, 0, 200, &ChartKeptTick);
         if (ok && !g_thingsReport.empty()) ::SetTimer(nullptr, 0, 200, &AccountThingsTick);
+        if (ok && !g_writesReport.empty()) ::SetTimer(nullptr, 0, 200, &WriteEverythingTick);
         if (ok && !g_accountReport.empty()) {
             CBindDlgBase::SetShowHook(&AnswerBindDialog);
             platform::SetMessageWatch(&WatchTheSwitch);
@@ -3285,6 +3334,8 @@ int main(int argc, char** argv) {
         } else if (a == "--account-things" && i + 2 < argc) {
             g_thingsStage = std::atoi(argv[++i]);
             g_thingsReport = argv[++i];
+        } else if (a == "--write-everything" && i + 1 < argc) {
+            g_writesReport = argv[++i];
         } else if (a == "--keep" && i + 2 < argc) {
             g_keepStage = std::atoi(argv[++i]);
             g_keepReport = argv[++i];

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "TestDirs.h"
+#include "WriteFailures.h"
 #include "outside/dorvane/Dorvane.h"
 #include "platform/AppDir.h"
 #include "platform/DamagedFiles.h"
@@ -82,6 +83,34 @@ TEST_F(DorvaneTest, ConfigBlobsRoundTripByKindWithTheSizeProtocol) {
     EXPECT_TRUE(db->DelUserConfigParamBlobInfo(DB_CONFIG_HOTKEYS));
     ReadConfig(DB_CONFIG_HOTKEYS, &found);
     EXPECT_FALSE(found);
+}
+
+// The disk has no room for a change (a watch-list, a page at exit, the page list): each write
+// is refused, the database keeps what it had, and the user is told once, with the file and the
+// system's reason; a later change is written again.
+TEST_F(DorvaneTest, AChangeTheDiskCannotTakeIsToldOnceAndTheFileKeepsWhatItHad) {
+    platform::ResetDamagedNotes();
+    ASSERT_TRUE(db->OpenDb(u"u1"));
+    const std::vector<unsigned char> old = {1, 2, 3}, changed(4096, 7);
+    ASSERT_TRUE(db->SavUserConfigParamBlobInfo(DB_CONFIG_ZIXUAN, old.data(), 3));
+    ASSERT_TRUE(db->SavUserLayoutBlobInfo(DB_CONFIG_LAYOUT, u"Mine", 0, 0, old.data(), 3));
+    {
+        kvz3test::NoRoomToGrow full;
+        EXPECT_FALSE(db->SavUserConfigParamBlobInfo(DB_CONFIG_ZIXUAN, changed.data(), 4096));
+        EXPECT_FALSE(db->SavUserLayoutBlobInfo(DB_CONFIG_LAYOUT, u"Latest", 1, 0, changed.data(), 4096));
+        EXPECT_FALSE(db->SaveUserAllLayoutBlobInfo(DB_CONFIG_LAYOUT, {_LayoutInfo{u"Latest", 1, 0}, _LayoutInfo{u"Mine", 0, 0}}));
+        EXPECT_FALSE(db->DelUserLayoutBlobInfo(DB_CONFIG_LAYOUT, u"Mine"));
+    }
+    EXPECT_EQ(ReadConfig(DB_CONFIG_ZIXUAN), old);
+    EXPECT_EQ(Names(DB_CONFIG_LAYOUT), std::vector<std::u16string>{u"Mine"});
+    const std::vector<platform::DamagedNote> notes = platform::TakeDamagedNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].path.str(), platform::Utf8ToUtf16(db->UserDbPath()));
+    EXPECT_EQ(notes[0].writeError, EFBIG);
+    EXPECT_TRUE(fs::exists(db->UserDbPath()));
+    EXPECT_FALSE(fs::exists(db->UserDbPath() + "-journal"));
+    ASSERT_TRUE(db->SavUserConfigParamBlobInfo(DB_CONFIG_ZIXUAN, changed.data(), 4096));
+    EXPECT_EQ(ReadConfig(DB_CONFIG_ZIXUAN), changed);
 }
 
 TEST_F(DorvaneTest, SecondCallNeverWritesPastTheCallersBuffer) {

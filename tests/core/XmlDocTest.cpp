@@ -1,10 +1,13 @@
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "TempDir.h"
+#include "WriteFailures.h"
+#include "platform/DamagedFiles.h"
 #include "core/XmlDoc.h"
 
 namespace {
@@ -262,6 +265,16 @@ TEST(XmlDoc, FilesAreUtf8WithoutBomAndFailuresKeepData) {
     // A folder that does not exist: the save fails and nothing is left behind.
     EXPECT_FALSE(CXmlDoc::SaveTextFile(u"<a/>", &result, CString(dir / "no/such/folder/a.xml")));
     EXPECT_EQ(result, CString(std::strerror(ENOENT)));
+    // A disk with no room (a drawn-line file): the save fails with the system's reason, the file
+    // keeps what it had and no temporary copy stays beside it.
+    {
+        kvz3test::NoRoomToGrow full;
+        EXPECT_FALSE(CXmlDoc::SaveTextFile(u"<a v='a longer text'/>", &result, file));
+    }
+    EXPECT_EQ(result, CString(std::strerror(EFBIG)));
+    EXPECT_EQ(TempDir::Read(CStringA(file).str()), bytes);
+    EXPECT_FALSE(std::filesystem::exists(CStringA(file).str() + ".tmp"));
+    platform::ResetDamagedNotes();
     // An empty text writes an empty file.
     ASSERT_TRUE(CXmlDoc::SaveTextFile(CString(), &result, file));
     EXPECT_EQ(TempDir::Read(CStringA(file).str()), "");

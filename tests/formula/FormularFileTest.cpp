@@ -17,6 +17,7 @@
 #include "formula/FormulaHost.h"
 #include "formula/FormularFile.h"
 #include "formula/FormularGroup.h"
+#include "WriteFailures.h"
 #include "platform/DamagedFiles.h"
 #include "platform/Utf.h"
 
@@ -256,12 +257,30 @@ TEST(FormularLibrary, SaveAndLoadThroughTheUserFile) {
     EXPECT_TRUE(SerializeFormularFile(false, empty, nullptr));
     EXPECT_EQ(ReadBytes(user), before);
 
+    // A disk with no room for the new copy: the library stays as it was, no half copy is left
+    // beside it, and the user is told once why.
+    platform::ResetDamagedNotes();
+    working.Add(MakeRecord(u"NEW", 3));
+    {
+        kvz3test::NoRoomToGrow full;
+        EXPECT_FALSE(SerializeFormularFile(false, working, nullptr));
+        EXPECT_FALSE(SerializeFormularFile(false, working, nullptr));
+    }
+    EXPECT_EQ(ReadBytes(user), before);
+    EXPECT_FALSE(std::filesystem::exists(user.string() + "备份"));
+    const std::vector<platform::DamagedNote> notes = platform::TakeDamagedNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].path, CString(user.string()));
+    EXPECT_EQ(notes[0].writeError, EFBIG);
+    working.Remove(u"NEW");
+
     // A backup that cannot be created leaves the library untouched.
     std::filesystem::create_directories(user.string() + "备份");
     EXPECT_FALSE(SerializeFormularFile(false, working, nullptr));
     EXPECT_EQ(ReadBytes(user), before);
     ASSERT_FALSE(host.logged.empty());
-    EXPECT_EQ(host.logged.back(), u"FormularContent: open backfile fail.");
+    EXPECT_EQ(host.logged.back(), u"formular: the library could not be saved; the file as it was is kept");
+    platform::ResetDamagedNotes();
 
     // Nobody logged in: the program-wide library is read, and nothing is saved.
     std::filesystem::remove_all(dir.path() / "UserData");

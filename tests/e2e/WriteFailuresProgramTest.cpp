@@ -1,0 +1,214 @@
+// The program against the demo broker where the account's files cannot be written: UserData on a
+// full disk (a small file system of its own, filled to the last byte), and UserData and the
+// account's folder read-only for a user who is not root. The user changes what each file keeps
+// (the settings database, setting.ini, User.ini, TradeSetting.ini, OrderInfo.ini, a drawn-line
+// file, formular.dat, the page at the exit): each file is told once with its path and the
+// system's reason in the interface language, and logged once; the files stay as they were and
+// nothing is left beside them. What a cut-off write left goes at the next start.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "StartedProgramFixture.h"
+#include "WriteFailures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using kvz3test::Facts;
+using kvz3test::ReadAll;
+
+constexpr const char* kUnshare = "/usr/bin/unshare";
+constexpr const char* kSetpriv = "/usr/bin/setpriv";
+constexpr int kCannotPrepare = 77;  // the wrapper could not make the disk full
+
+// The four languages' texts of an id in the program's text table.
+std::vector<std::string> TextsOf(int id) {
+    std::ifstream in(fs::path(KVZ3_SOURCE_DIR) / "lang/texts.tsv");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(std::to_string(id) + "\t", 0) != 0) continue;
+        std::vector<std::string> cols;
+        std::istringstream row(line);
+        for (std::string c; std::getline(row, c, '\t');) cols.push_back(c);
+        return std::vector<std::string>(cols.begin() + 1, cols.begin() + std::min<std::size_t>(cols.size(), 5));
+    }
+    return {};
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// Every regular file under a folder, by its path inside it.
+std::map<std::string, std::string> FilesUnder(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) out[fs::relative(e.path(), root).string()] = ReadAll(e.path());
+    return out;
+}
+
+class WriteFailuresProgram : public kvz3test::StartedProgramFixture {
+protected:
+    fs::path AccountFolder() const {
+        if (fs::is_directory(app_ / "UserData"))
+            for (const auto& e : fs::directory_iterator(app_ / "UserData"))
+                if (e.is_directory() && fs::exists(e.path() / "userconfig.db")) return e.path();
+        return {};
+    }
+    // One start of the probe behind `wrapper` (empty: as it is); its exit code, once `report` is there.
+    int Run(const std::vector<std::string>& wrapper, const std::vector<std::string>& mode, const fs::path& report) {
+        std::vector<std::string> argv = wrapper;
+        for (const std::string& a : {std::string(KVZ3_APP_PROBE), std::string("--appdir"), app_.string()}) argv.push_back(a);
+        argv.insert(argv.end(), mode.begin(), mode.end());
+        ChildProcess program(argv, env_);
+        EXPECT_TRUE(program.Started());
+        const bool done = WaitFor([&] { return fs::exists(report) || program.Wait(0); }, 240000);
+        EXPECT_TRUE(done) << Logs();
+        EXPECT_TRUE(program.Wait(120000));
+        return program.ExitCode();
+    }
+    // The lines of the messages shown that name something under the program folder.
+    std::string Told(const fs::path& file) const {
+        std::string out;
+        std::istringstream in(ReadAll(file));
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("shown=", 0) == 0 && line.find(app_.string()) != std::string::npos) out += line + "\n";
+        return out;
+    }
+
+    // A first start writes every kind of file; a second, behind `wrapper` that makes UserData
+    // refuse writes for `reasonText` (the system's `reason`), changes each. `after` gives the
+    // files of UserData as that start left them.
+    void EveryWriteIsToldOnceAndNothingIsHalfMade(const std::vector<std::string>& wrapper, int reasonText,
+                                                  const std::string& reason, const std::function<std::map<std::string, std::string>()>& after) {
+        std::unique_ptr<ChildProcess> broker = StartBroker();
+        const fs::path first = dir_.path() / "first";
+        ASSERT_EQ(Run({}, {"--write-everything", first.string()}, first), 0) << Logs();
+        const fs::path account = AccountFolder();
+        ASSERT_FALSE(account.empty());
+        const std::string lineFile = Facts(first)["linefile"];
+        ASSERT_FALSE(lineFile.empty());
+        const std::vector<fs::path> files = {account / "userconfig.db", account / "setting.ini",       app_ / "UserData/User.ini",
+                                             account / "TradeSetting.ini", account / "OrderInfo.ini", app_ / lineFile,
+                                             account / "formular.dat"};
+        for (const fs::path& f : files) ASSERT_TRUE(fs::is_regular_file(f)) << f;
+        const std::map<std::string, std::string> before = FilesUnder(app_ / "UserData");
+        const std::string logsBefore = Logs();
+
+        if (prepare_) prepare_();
+        const fs::path second = dir_.path() / "second", told = dir_.path() / "told";
+        const int code =
+            Run(wrapper, {"--write-everything", second.string(), "--watchlist-edit", "new:DFW2;add:XAGUSD;ok", "--messages", told.string()},
+                second);
+        if (code == kCannotPrepare) GTEST_SKIP() << "this machine cannot give the program a disk that refuses writes";
+        EXPECT_EQ(code, 0) << Logs();
+        EXPECT_EQ(Facts(second)["formula"], "1");
+
+        const std::string shown = Told(told), logs = Logs().substr(logsBefore.size());
+        const std::vector<std::string> reasons = TextsOf(reasonText);
+        ASSERT_EQ(reasons.size(), 4u);
+        for (const fs::path& f : files) {
+            SCOPED_TRACE(f.string());
+            EXPECT_EQ(Count(shown, f.string() + "|"), 1u) << "told once with its path:\n" << shown;
+            // The reason stands on the line under the path, in the interface language.
+            const std::size_t at = shown.find(f.string() + "|");
+            if (at != std::string::npos) {
+                const std::string next = shown.substr(at + f.string().size() + 1, shown.find('|', at + f.string().size() + 1) - at - f.string().size() - 1);
+                EXPECT_TRUE(std::find_if(reasons.begin(), reasons.end(), [&](const std::string& r) { return next.find(r) != std::string::npos; }) !=
+                            reasons.end())
+                    << next;
+            }
+            EXPECT_EQ(Count(logs, "not saved: " + f.string() + ": " + reason), 1u) << "logged once";
+        }
+        EXPECT_EQ(after(), before) << "the files stay whole, and nothing is left beside them";
+
+        // Space again, and the leftovers of writes cut off by the program's end beside the files: the
+        // next start clears them and has nothing to tell.
+        for (const fs::path& f : {account / "setting.ini.tmp", account / "TradeSetting.ini.tmp", fs::path(account.string() + "/formular.dat备份")})
+            std::ofstream(f) << "";
+        const fs::path third = dir_.path() / "third", quiet = dir_.path() / "quiet";
+        ASSERT_EQ(Run({}, {"--start-report", third.string(), "--messages", quiet.string()}, third), 0) << Logs();
+        EXPECT_EQ(Told(quiet), "");
+        EXPECT_EQ(FilesUnder(app_ / "UserData").count("setting.ini.tmp"), 0u);
+        for (const auto& [name, bytes] : FilesUnder(app_ / "UserData")) {
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+            EXPECT_EQ(name.find("备份"), std::string::npos) << name;
+        }
+        broker->Signal(SIGTERM);
+        broker->Wait(10000);
+    }
+
+    std::function<void()> prepare_;
+};
+
+// UserData on a file system of its own (in a mount namespace of the program's), filled to the
+// last byte: what the program writes is refused for want of space.
+TEST_F(WriteFailuresProgram, AFullDiskRefusesEveryWriteAndEachIsToldOnceWithItsReason) {
+    if (::access(kUnshare, X_OK) != 0) GTEST_SKIP() << "no unshare";
+    const fs::path userData = app_ / "UserData", after = dir_.path() / "after";
+    // The files as they were go onto a small file system mounted over UserData, which is then
+    // filled; after the program, its files are copied out (the mount goes with the namespace).
+    const std::string script =
+        "ud=\"$1\"; after=\"$2\"; shift 2; keep=\"$ud.keep\"\n"
+        "cp -a \"$ud\" \"$keep\" || exit 77\n"
+        "mount -t tmpfs -o size=8m tmpfs \"$ud\" 2>/dev/null || exit 77\n"
+        "cp -a \"$keep/.\" \"$ud/\" || exit 77\n"
+        "rm -rf \"$keep\"\n"
+        "dd if=/dev/zero of=\"$ud/.filler\" bs=4096 2>/dev/null\n"
+        "dd if=/dev/zero of=\"$ud/.filler2\" bs=1 2>/dev/null\n"
+        "\"$@\"; rc=$?\n"
+        "rm -f \"$ud/.filler\" \"$ud/.filler2\"\n"
+        "mkdir -p \"$after\" && cp -a \"$ud/.\" \"$after/\"\n"
+        "exit $rc\n";
+    EveryWriteIsToldOnceAndNothingIsHalfMade(
+        {kUnshare, "-m", "--propagation", "private", "/bin/sh", "-c", script, "sh", userData.string(), after.string()}, 42804,
+        "No space left on device", [&] { return FilesUnder(after); });
+}
+
+// UserData and the account's folder (with the folders in it) read-only, the program run by a user
+// who is not root ("nobody" when the test runs as root): what the program writes is refused for
+// want of permission.
+TEST_F(WriteFailuresProgram, AReadOnlyAccountFolderRefusesEveryWriteOfAUserWhoIsNotRoot) {
+    std::vector<std::string> wrapper;
+    if (::geteuid() == 0) {
+        if (::access(kSetpriv, X_OK) != 0) GTEST_SKIP() << "no setpriv";
+        if (kvz3test::AsUserNotRoot([] { return ::access(KVZ3_APP_PROBE, X_OK) == 0 ? 0 : 1; }) != 0)
+            GTEST_SKIP() << "the build cannot be run by a user who is not root";
+        wrapper = {kSetpriv, "--reuid=" + std::to_string(kvz3test::kNobody), "--regid=" + std::to_string(kvz3test::kNobody),
+                   "--clear-groups"};
+    }
+    const fs::path userData = app_ / "UserData";
+    prepare_ = [&] {
+        // The user owns everything of the program's and its own folders, as a user does; only
+        // UserData and the account's folder are read-only.
+        if (::geteuid() == 0)
+            for (const auto& e : fs::recursive_directory_iterator(dir_.path()))
+                ::lchown(e.path().c_str(), kvz3test::kNobody, kvz3test::kNobody);
+        if (::geteuid() == 0) ::lchown(dir_.path().c_str(), kvz3test::kNobody, kvz3test::kNobody);
+        for (const auto& e : fs::recursive_directory_iterator(userData))
+            if (e.is_directory()) ::chmod(e.path().c_str(), 0555);
+        ::chmod(userData.c_str(), 0555);
+    };
+    EveryWriteIsToldOnceAndNothingIsHalfMade(wrapper, 42808, "Permission denied", [&] {
+        std::map<std::string, std::string> files = FilesUnder(userData);
+        // Writable again for the next start (and the folder's removal).
+        ::chmod(userData.c_str(), 0755);
+        for (const auto& e : fs::recursive_directory_iterator(userData))
+            if (e.is_directory()) ::chmod(e.path().c_str(), 0755);
+        return files;
+    });
+}
+
+}  // namespace
