@@ -76,6 +76,24 @@ void CUserUsageHabit::WriteString(const CString& section, const CString& key, co
     kvz3cfg::IniWrite(GetSettingFile(), section, key, text);
 }
 
+bool CUserUsageHabit::IsAccountHidden() {
+    const CString file = GetSettingFile();
+    if (!m_accountHideRead || file != m_accountHideFile) {
+        m_bAccountHide = ReadInt(u"IndentInfo", u"AccountHide", 0) != 0 ? 1 : 0;
+        m_accountHideFile = file;
+        m_accountHideRead = true;
+    }
+    return m_bAccountHide != 0;
+}
+
+void CUserUsageHabit::SetAccountHidden(bool hidden) {
+    // The choice holds for the session even where the file cannot take it (told once).
+    m_bAccountHide = hidden ? 1 : 0;
+    m_accountHideFile = GetSettingFile();
+    m_accountHideRead = true;
+    WriteInt(u"IndentInfo", u"AccountHide", m_bAccountHide);
+}
+
 void CUserUsageHabit::WriteModeKey(const char16_t* key, const CString& value) {
     WriteString(u"DefaultMode", key, value);
     WriteString(u"DefaultMode", u"LastTime", NowText());

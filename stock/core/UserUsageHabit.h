@@ -56,6 +56,11 @@ public:
     bool HasSubIndicator(int chartKind, int page, int pane) const;
     CString GetSubIndicator(int chartKind, int page, int pane) const;
     void SetSubIndicator(int chartKind, int page, int pane, const CString& name);
+    // Whether the account's figures are hidden (the trade panel's and the mini window's eye): read
+    // from the account's setting.ini once per account and kept, so the windows that follow the
+    // choice on a timer never read the file again; a change is written at once.
+    bool IsAccountHidden();
+    void SetAccountHidden(bool hidden);
     int GetChartBool(int chart, const CString& key, int def) const;
     int GetChartInt(int chart, const CString& key, int def) const;
     void SetChartBool(int chart, const CString& key, int value);
@@ -71,7 +76,7 @@ public:
     int m_bFloatPane = 0;
     int m_nFloatWidth = 1130;
     int m_nFloatHeight = 320;
-    int m_bAccountHide = 0;
+    int m_bAccountHide = 0;  // IsAccountHidden's value for m_accountHideFile
 
     virtual ~CUserUsageHabit() override = default;
 
@@ -84,4 +89,6 @@ private:
     int m_nKLineViews[4] = {2, 2, 2, 2};
     int m_nFenShiViews[4] = {1, 1, 1, 1};
     int m_nTickViews[4] = {2, 2, 2, 2};
+    CString m_accountHideFile;  // the setting.ini m_bAccountHide was read from
+    bool m_accountHideRead = false;
 };

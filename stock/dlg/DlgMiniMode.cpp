@@ -308,8 +308,7 @@ BOOL CDlgMiniMode::OnInitDialog() {
     m_grid.SetColumnCount(4);
     m_grid.SetFixedRowCount(1);
     m_grid.SetRowCount(1);
-    m_bHidden = CUserUsageHabit::GetInstance()->ReadInt(u"IndentInfo", u"AccountHide", 0) != 0;
-    CUserUsageHabit::GetInstance()->m_bAccountHide = m_bHidden ? 1 : 0;
+    m_bHidden = CUserUsageHabit::GetInstance()->IsAccountHidden();
 
     auto make = [&](CPngButtonEx& b, UINT id, UINT msg, const CString& text = CString()) {
         b.Create(text.GetString(), CRect(0, 0, 20, 20), this, id, msg);
@@ -452,9 +451,7 @@ void CDlgMiniMode::OnPaint() {
 }
 
 void CDlgMiniMode::RefreshAccountInfo() {
-    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
-    m_bHidden = habit->ReadInt(u"IndentInfo", u"AccountHide", 0) != 0;
-    habit->m_bAccountHide = m_bHidden ? 1 : 0;
+    m_bHidden = CUserUsageHabit::GetInstance()->IsAccountHidden();
     CTradeData* td = CTradeData::GetInstance();
     CState* st = CState::GetInstance();
     const bool online = CState::IsTradeUp(st->m_nTradeNetState) && CState::IsUp(st->m_nMarketState);
@@ -818,10 +815,8 @@ BOOL CDlgMiniMode::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
 }
 
 void CDlgMiniMode::OnAccountHideButton() {
-    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
-    m_bHidden = habit->ReadInt(u"IndentInfo", u"AccountHide", 0) == 0;
-    habit->m_bAccountHide = m_bHidden ? 1 : 0;
-    habit->WriteInt(u"IndentInfo", u"AccountHide", m_bHidden ? 1 : 0);
+    m_bHidden = !CUserUsageHabit::GetInstance()->IsAccountHidden();
+    CUserUsageHabit::GetInstance()->SetAccountHidden(m_bHidden);
     if (m_bHidden) m_btnHide.m_image.SetImage(662, 3, 1, u"png");
     else m_btnHide.m_image.SetImage(654, 4, 1, u"png");
     RefreshAccountInfo();

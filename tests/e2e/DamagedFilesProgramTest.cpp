@@ -155,7 +155,10 @@ TEST_F(DamagedFilesProgram, AnUnusableSettingsFileOrFolderIsToldOnceWithItsPath)
     EXPECT_EQ(shown[0].rfind("shown=1:", 0), 0u) << shown[0];
     EXPECT_NE(shown[0].find(setting.string()), std::string::npos) << shown[0];
     EXPECT_TRUE(fs::is_directory(setting));
-    EXPECT_NE(Logs().find("unusable: " + setting.string()), std::string::npos);
+    // Logged once, though the session reads and writes it again and again.
+    const std::string logs = Logs(), unusable = "unusable: " + setting.string();
+    EXPECT_NE(logs.find(unusable), std::string::npos);
+    EXPECT_EQ(logs.find(unusable), logs.rfind(unusable)) << logs;
 
     fs::remove_all(app_ / "UserData");
     Write(app_ / "UserData", "not a folder");

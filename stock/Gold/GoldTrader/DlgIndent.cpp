@@ -124,7 +124,7 @@ BOOL CDlgIndent::Create(CWnd* parent) {
     const DWORD style = (parent ? WS_CHILD : WS_POPUP) | WS_CLIPCHILDREN;
     if (!CreateEx(0, u"KvzTradePanel", u"", style, CRect(0, 0, kFloatWidth, kFloatHeight), parent, parent ? 1663 : 0))
         return FALSE;
-    m_bAccountHidden = m_bAccountHideStored = CUserUsageHabit::GetInstance()->ReadInt(u"IndentInfo", u"AccountHide", 0) != 0;
+    m_bAccountHidden = m_bAccountHideStored = CUserUsageHabit::GetInstance()->IsAccountHidden();
     m_nSkinSeen = CColorManager::GetInstance()->m_nSkin;
     CLangPublic::GetInstance()->AddWnd(m_hWnd);
     CConfig::GetInstance()->AddWnd(m_hWnd);
@@ -190,9 +190,9 @@ void CDlgIndent::OnTimer(UINT_PTR id) {
     }
     RefreshSummaryIfDue();
     FollowLinkState();
-    // The mini window hides and shows the figures too; its choice is read here, not with every
-    // burst of quotes.
-    const bool stored = CUserUsageHabit::GetInstance()->ReadInt(u"IndentInfo", u"AccountHide", 0) != 0;
+    // The mini window hides and shows the figures too; its choice (kept in memory, read from the
+    // file once per account) is followed here, not with every burst of quotes.
+    const bool stored = CUserUsageHabit::GetInstance()->IsAccountHidden();
     if (stored != m_bAccountHideStored) {
         m_bAccountHideStored = stored;
         UpdateAccountRow();
@@ -1033,8 +1033,8 @@ void CDlgIndent::ApplyAccountButtonImages() {
 
 void CDlgIndent::ToggleAccountHidden() {
     CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
-    const bool now = habit->ReadInt(u"IndentInfo", u"AccountHide", 0) == 0;
-    habit->WriteInt(u"IndentInfo", u"AccountHide", now ? 1 : 0);
+    const bool now = !habit->IsAccountHidden();
+    habit->SetAccountHidden(now);
     m_bAccountHidden = m_bAccountHideStored = now;
     ApplyAccountButtonImages();
     UpdateAccountRow();
