@@ -190,9 +190,14 @@ IBusinessWnd* CLayoutManager::KeepPrimaryOnly() {
 }
 
 int CLayoutManager::NextProduct() const {
-    if (IBusinessWnd* primary = GetPrimary()) return GetKLineProduct(primary);
-    int index = 0;
+    if (IBusinessWnd* primary = GetPrimary())
+        if (const int product = GetKLineProduct(primary)) return product;
+    // A default page lays its charts out before its first chart is loaded (a new account's first
+    // page): the others open on the product that one is given, so no pane stays empty.
     const CDict& dict = CData::GetInstance()->GetDict();
+    if (GetPrimary())
+        if (const int first = dict.GetFirstQueryId()) return first;
+    int index = 0;
     return dict.GetNextTradableId(index, dict.GetFirstQueryId());
 }
 

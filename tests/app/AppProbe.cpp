@@ -110,7 +110,7 @@
 // saved as "Kept12" and made the start page, then a line drawn on the second chart ("set.cN.*");
 // the start page is opened again ("reopened.cN.*"); the second chart is turned into the market
 // depth from the menu and brought back with Back ("back.cN.*"); the language is switched to traditional
-// Chinese and then English, and the names the board and the strip show are noted ("english.*").
+// Chinese and then English, and the names the board and the strip show and the charts are noted ("english.*").
 // Stage 2 notes the charts as the start shows them ("again.cN.*"). Stage 3: two charts; a line is
 // drawn on the first and it is zoomed in with three Up keys ("before.*"), the second becomes the
 // market depth from the menu, and System Setup's OK is clicked with nothing changed; once the page
@@ -1610,6 +1610,21 @@ std::string CentreTitles() {
     return titles;
 }
 
+// The product of each chart pane of the page and the caption of its product button ("0:" for a
+// pane with none).
+std::string PageChartProducts(CMainView& view) {
+    std::vector<IBusinessWnd*> panes;
+    CMainView::FindBusinessWnds(view.GetRoot(), BUSINESS_KLINE_VIEW, panes);
+    std::string out;
+    for (IBusinessWnd* p : panes)
+        if (auto* k = dynamic_cast<CKLineView*>(p)) {
+            CString caption;
+            k->GetTitleWnd().m_btnProduct.GetWindowText(caption);
+            out += (out.empty() ? "" : ",") + std::to_string(k->GetProduct()) + ":" + U8(caption);
+        }
+    return out;
+}
+
 void NoteAccount(CMainFrame& frame, const std::string& prefix) {
     CTradeData* store = CTradeData::GetInstance();
     CTradeWindowHost* host = CTradeWindowHost::Current();
@@ -1634,6 +1649,7 @@ void NoteAccount(CMainFrame& frame, const std::string& prefix) {
     note("ordershown", host && host->IsOrderDlgVisible() ? "1" : "0");
     note("summaryshown", Shown(host ? host->AccountSummary() : nullptr) ? "1" : "0");
     note("orderproducts", OrderProducts());
+    note("charts", PageChartProducts(frame.m_wndView));
     // Small windows of their own left on the screen (the switch's waiting picture among them).
     note("waitingshown", Shown(CDlgWaiting::Shared()) ? "1" : "0");
     std::string small;
@@ -1764,6 +1780,13 @@ void AccountSwitchTick(HWND, UINT, UINT_PTR timer, DWORD) {
                 told = -2 - g_accountStage;
                 waited = 0;
                 frame->SendMessage(WM_COMMAND, 51060, 0);
+                // The demo account's page becomes four charts (Chart Group > 4 Charts from the
+                // chart's menu) before the first switch.
+                if (g_accountStage == 0) {
+                    std::vector<IBusinessWnd*> charts;
+                    frame->m_wndView.FindKLineViews(charts);
+                    if (!charts.empty()) charts.front()->SendMessage(WM_COMMAND, 8008, 0);
+                }
                 if (g_accountStage == 2) {
                     heldBefore = StorePositions().size();
                     g_accountFacts += "real.bought=" +
@@ -3028,6 +3051,7 @@ void ChartKeptTick(HWND, UINT, UINT_PTR timer, DWORD) {
         platform::PumpPending();
     }
     if (std::vector<CKLineView*> now = PageCharts(view); !now.empty()) NoteNames(*frame, *now.front(), "english");
+    NoteCharts(view, "english");
     leave();
 }
 

@@ -156,6 +156,27 @@ TEST_F(AccountSwitchProgram, TheAccountMenuSwitchesToTheRealAccountAndBack) {
         EXPECT_EQ(f[p + ".centre"], "") << at;
         EXPECT_EQ(f[p + ".centreshown"], "0") << at;
     }
+    // Every chart pane of the page shows a product, its name on the pane's title bar: the demo
+    // account's four charts, the real account's first page (the default one: it has none of its
+    // own) and the demo account's four charts again.
+    const auto panes = [&](const std::string& at) {
+        std::vector<std::string> out;
+        std::stringstream list(f[at + ".charts"]);
+        for (std::string pane; std::getline(list, pane, ',');) out.push_back(pane);
+        return out;
+    };
+    for (const char* at : {"demo", "real", "back"}) {
+        const std::vector<std::string> charts = panes(at);
+        EXPECT_FALSE(charts.empty()) << at;
+        for (const std::string& pane : charts) {
+            const std::size_t colon = pane.find(':');
+            EXPECT_NE(pane.substr(0, colon), "0") << at << ": " << f[std::string(at) + ".charts"];
+            EXPECT_NE(colon + 1, pane.size()) << at << ": a pane without a product caption: " << f[std::string(at) + ".charts"];
+        }
+    }
+    EXPECT_EQ(panes("demo").size(), 4u) << f["demo.charts"];
+    EXPECT_EQ(panes("back").size(), 4u) << f["back.charts"];
+
     // The real account's buy was told in the status bar before the switch back.
     EXPECT_EQ(f["real.bought"], "1");
     EXPECT_NE(f["real.notice"], "");
