@@ -92,6 +92,11 @@ TEST_F(ChartKeptProgram, ThePagesChartsAndNamesComeBackAsTheUserLeftThem) {
     EXPECT_EQ(Get(first, "back.c1.tradelines"), "1") << told;
     EXPECT_EQ(Get(first, "back.c1.period"), "16") << told;
 
+    // The charts' title bars follow the language switch at once: the custom period's caption in
+    // English words, no longer the words it had.
+    EXPECT_EQ(Get(first, "english.c1.caption"), Get(first, "english.c1.expected")) << told;
+    EXPECT_NE(Get(first, "english.c1.caption"), Get(first, "back.c1.caption")) << told;
+
     // After traditional Chinese and then English: English names everywhere.
     const std::string english = Get(first, "english.english"), traditional = Get(first, "english.traditional");
     ASSERT_FALSE(english.empty() || english == "(not read)") << told;
