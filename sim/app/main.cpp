@@ -53,6 +53,7 @@ void Usage() {
         "kvz3-sim [--config DIR] [--port N] [--seed N] [--push-ms N] [--push-all] [--delay-ms N] [--drop-after-ms N]\n"
         "         [--refuse-login] [--feed-malformed-ms N [--feed-malformed-kinds 1-4]] [--gateway-port N] [--gateway-db FILE] [--gateway-page N]\n"
         "         [--gateway-drop-after-ms N] [--gateway-delay-ms N] [--gateway-order-delay-ms N] [--gateway-refuse-login CODE]\n"
+        "         [--gateway-lose-deal-lists N (the first N requests for the day's deals go unanswered)]\n"
         "         [--gateway-cert PEM --gateway-key PEM] [--market-hours] [--max-deviation POINTS (100; 0 none)]\n"
         "         [--demo-mobile NUMBER (13600000000; the demo account's mobile login, prefix 86; \"\" none)]\n"
         "         [--web-port N] [--web-tls-port N] [--web-delay-ms N] [--web-refuse] [--web-malformed] [--web-version A.B.C]\n"
@@ -137,6 +138,7 @@ int main(int argc, char** argv) {
         else if (a == "--gateway-page") gw.pageSize = std::atoi(next("--gateway-page"));
         else if (a == "--gateway-drop-after-ms") gw.dropAfterMs = std::atoi(next("--gateway-drop-after-ms"));
         else if (a == "--gateway-delay-ms") gw.delayMs = std::atoi(next("--gateway-delay-ms"));
+        else if (a == "--gateway-lose-deal-lists") gw.loseDealLists = std::atoi(next("--gateway-lose-deal-lists"));
         else if (a == "--gateway-order-delay-ms") gw.orderDelayMs = std::atoi(next("--gateway-order-delay-ms"));
         else if (a == "--gateway-cert") gw.tlsCertFile = next("--gateway-cert");
         else if (a == "--gateway-key") gw.tlsKeyFile = next("--gateway-key");

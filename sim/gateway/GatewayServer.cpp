@@ -215,6 +215,7 @@ GatewayServer::GatewayServer(GatewayOptions options) : opt_(std::move(options)),
     orderDelayMs_ = opt_.orderDelayMs;
     maxDeviation_ = opt_.maxDeviation;
     refuse_ = opt_.refuseLoginResult;
+    dealListFails_ = opt_.loseDealLists;
 }
 
 GatewayServer::~GatewayServer() { Stop(); }
@@ -693,6 +694,18 @@ bool GatewayServer::Handle(Conn& c, std::uint16_t code, std::uint32_t seq, const
         case REQ_DEAL_TODAY_LIST: {
             ListRequest r;
             if (!ZpDecode(p, n, r)) return false;
+            if (code == REQ_DEAL_TODAY_LIST && r.Offset == 0) {
+                // Counted down before anything is sent: a test that sees the answer (or its
+                // absence) sees the count spent.
+                int left = dealListFails_.load();
+                while (left > 0 && !dealListFails_.compare_exchange_weak(left, left - 1)) {
+                }
+                if (left > 0) {
+                    if (const int result = dealListFailResult_.load(); result != 0)
+                        Refuse(c, code, seq, static_cast<std::uint32_t>(result), u"deal list unavailable");
+                    return true;
+                }
+            }
             const int page = opt_.pageSize;
             if (code == REQ_GROUP_SYMBOL_LIST) {
                 std::vector<KVZ3_DATA_SYMBOL> all;

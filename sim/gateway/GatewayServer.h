@@ -39,6 +39,9 @@ struct GatewayOptions {
     int orderDelayMs = 0;
     int refuseLoginResult = 0;     // non-zero: every login is answered with this result
     int dropAfterMs = 0;           // every connection is dropped this long after its login
+    // The first this many requests for the day's deals (their first page) are left unanswered,
+    // the link staying up: a broker that loses a list request.
+    int loseDealLists = 0;
     int maxConnections = 32;
     std::function<std::int64_t()> clock;  // trade-server time in seconds; the system clock when empty
     std::string tlsCertFile;       // PEM chain; when set the gateway speaks TLS only
@@ -123,6 +126,12 @@ public:
     // lists. Other requests pass; later connections are not held.
     void HoldOpenConnections();
     void ReleaseHeld();
+    // The next `count` requests for the day's deals (their first page) are left unanswered when
+    // result is 0, else refused with it; later ones are answered.
+    void FailDealLists(int count, int result = 0) {
+        dealListFailResult_ = result;
+        dealListFails_ = count;
+    }
     // Whether a login answer can carry the result: its field is one byte.
     static bool IsLoginResult(long result) { return result >= 0 && result <= 255; }
     // A result the answer cannot carry is not taken: the logins keep their current answer.
@@ -211,6 +220,8 @@ private:
     std::atomic<int> delayMs_{0};
     std::atomic<int> orderDelayMs_{0};
     std::atomic<int> refuse_{0};
+    std::atomic<int> dealListFails_{0};
+    std::atomic<int> dealListFailResult_{0};
     std::atomic<int> maxDeviation_{0};
     std::atomic<int> fillSlip_{0};
     std::int64_t tradingDay_ = 0;   // the trading day settled last (watch thread)

@@ -103,7 +103,12 @@ LRESULT CDragWnd::OnNcHitTest(CPoint screenPoint) {
     ScreenToClient(&pt);
     // With the main window's drag helper the caption is dragged by it (to dock over its target);
     // without one the system moves the window.
-    if (pt.y >= 0 && pt.y < kCaptionHeight) return CDragPaneHelper::Current() ? HTCLIENT : HTCAPTION;
+    if (pt.y >= 0 && pt.y < kCaptionHeight) {
+        // A notice that asks again takes its click.
+        auto* panel = dynamic_cast<CDlgIndent*>(m_pPane);
+        if (panel && panel->OffersRetry() && NoticeRect().PtInRect(pt)) return HTCLIENT;
+        return CDragPaneHelper::Current() ? HTCLIENT : HTCAPTION;
+    }
     return CWnd::OnNcHitTest(screenPoint);
 }
 
@@ -115,6 +120,17 @@ BOOL CDragWnd::PreTranslateMessage(MSG* msg) {
         helper->OnMessage(msg, strip ? strip->GetSafeHwnd() : nullptr);
     }
     return CWnd::PreTranslateMessage(msg);
+}
+
+CRect CDragWnd::NoticeRect() const {
+    CRect rc;
+    GetClientRect(&rc);
+    return rc.right - 72 > 180 ? CRect(180, 5, rc.right - 72, 25) : CRect();
+}
+
+void CDragWnd::OnLButtonDown(UINT flags, CPoint point) {
+    if (auto* panel = dynamic_cast<CDlgIndent*>(m_pPane); panel && NoticeRect().PtInRect(point)) panel->RetryFromNotice();
+    CWnd::OnLButtonDown(flags, point);
 }
 
 void CDragWnd::OnPaint() {
@@ -129,8 +145,7 @@ void CDragWnd::OnPaint() {
     CRect text(10, 5, 170, 25);
     dc.DrawText(LANG_TEXT(13266), &text, DT_SINGLELINE | DT_VCENTER);
     dc.SelectObject(old);
-    if (auto* panel = dynamic_cast<CDlgIndent*>(m_pPane); panel && rc.right - 72 > 180)
-        panel->DrawLinkNotice(&dc, CRect(180, 5, rc.right - 72, 25));
+    if (auto* panel = dynamic_cast<CDlgIndent*>(m_pPane)) panel->DrawLinkNotice(&dc, NoticeRect());
     CPen pen(PS_SOLID, 1, DragWndKind(166));
     CPen* op = dc.SelectObject(&pen);
     dc.MoveTo(0, kCaptionHeight - 1);

@@ -30,7 +30,11 @@ public:
     // The window's size less its client size, plus the caption: what the pane adds to float.
     CSize GetFrameExtra() const;
 
+    // Where the pane's notice is written in the caption; a click there may ask again.
+    CRect NoticeRect() const;
+
     void OnPaint() override;
+    void OnLButtonDown(UINT flags, CPoint point) override;
     void OnSize(UINT type, int cx, int cy) override;
     void OnGetMinMaxInfo(MINMAXINFO* info) override;
     LRESULT OnNcHitTest(CPoint screenPoint) override;

@@ -34,6 +34,7 @@
 #include "platform/AppDir.h"
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
+#include "platform/TestInput.h"
 #include "platform/Utf.h"
 #include "sim/common/ProductTable.h"
 #include "sim/feed/FeedServer.h"
@@ -284,6 +285,93 @@ TEST_F(SlowBrokerTradePanel, TheDaysListsEqualTheBookAfterASlowLogin) {
     EXPECT_EQ(Column(CDlgIndent::ID_TODAYWIN, 9).size(), static_cast<std::size_t>(closes));
     EXPECT_EQ(gateway->LoginsSeen(), 1) << "the login started over";
     EXPECT_TRUE(ShowsTheBook("after the slow login"));
+}
+
+// The broker loses or refuses the day's deals asked after the login while the link stays up. The
+// session and its other lists stand; the panel's title says, in the interface language, that the
+// day's lists could not be loaded, and a click on the words asks them again: the words go and the
+// lists equal the book.
+TEST_F(TradePanelAgainstBroker, DaysListsNotAnsweredAreToldAndAskedAgainByAClick) {
+    struct Case {
+        const char* name;
+        int result;  // 0: left unanswered
+    };
+    const Case cases[] = {{"unanswered", 0}, {"refused", 2}};
+    sim::GatewayAccount account;
+    ASSERT_TRUE(gateway->Accounts().Find(sim::GatewayServer::kDemoLogin, account));
+    for (int i = 0; i < 10; ++i) {
+        KVZ3_DATA_DEAL d;
+        d.id = gateway->Book().NextDealId();
+        d.PositionID = 700 + static_cast<std::uint32_t>(i / 2);
+        d.OrderID = d.id;
+        d.Direction = 1;
+        d.Action = i % 2 == 0 ? 1 : 8;
+        d.Symbol = u"XAUUSD";
+        d.Lots = 0.1;
+        d.Price = 1950 + i;
+        d.Time = gateway->Now() - 600 + i;
+        ASSERT_TRUE(gateway->Book().AddDeal(d, account.accountId));
+    }
+    auto bookDeals = [&] {
+        std::multiset<std::string> ids;
+        for (const KVZ3_DATA_DEAL& d : gateway->Book().DealsSince(account.accountId, 0)) ids.insert(std::to_string(d.id));
+        return ids;
+    };
+    panel->MoveWindow(0, 0, 1600, 260);
+    CGoldTraderDlg::s_dealsTimeoutMs = 300;
+    struct Restore {
+        ~Restore() { CGoldTraderDlg::s_dealsTimeoutMs = CGoldTraderDlg::kDealsTimeoutMs; }
+    } restore;
+    savedLang = CTextRes::GetInstance()->GetLangType();
+    auto noticeInk = [&] {
+        platform::WindowImage image;
+        if (!platform::RenderWindow(panel->GetSafeHwnd(), image)) return -1;
+        const CRect area = panel->GetTopStrip()->NoticeRect();
+        const COLORREF want = CDlgIndent::kLinkNoticeColour;
+        int ink = 0;
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x) {
+                const COLORREF c = image.Pixel(x, y);
+                ink += std::abs(GetRValue(c) - GetRValue(want)) + std::abs(GetGValue(c) - GetGValue(want)) +
+                           std::abs(GetBValue(c) - GetBValue(want)) < 60;
+            }
+        return ink;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTextRes::GetInstance()->SetLangType(2);  // English
+        const int logins = gateway->LoginsSeen();
+        gateway->FailDealLists(1, c.result);
+        if (c.result == 0) {
+            ASSERT_TRUE(LogIn());
+        } else {
+            // A second login over the first one's session: the refusal ends neither.
+            gateway->DropAll();
+            ASSERT_TRUE(platform::PumpUntil([&] { return gateway->LoginsSeen() > logins && Ready(); }, kEventWaitMs));
+        }
+        const std::string english = U8(LANG_TEXT(CGoldTraderDlg::kDealsNotLoadedText));
+        ASSERT_TRUE(platform::PumpUntil([&] { return U8(panel->GetLinkNotice()) == english; }, kEventWaitMs))
+            << "notice \"" << U8(panel->GetLinkNotice()) << "\"";
+        EXPECT_EQ(panel->GetDataRowCount(CDlgIndent::ID_TODAYDEAL), 0);
+        EXPECT_TRUE(ShowsTheBook("the day's deals missing"));
+        EXPECT_EQ(dlg->GetChannelState(0), CS_LOGGEDIN);
+        // The words follow the interface language.
+        CTextRes::GetInstance()->SetLangType(3);  // Vietnamese
+        ASSERT_TRUE(platform::PumpUntil([&] { return U8(panel->GetLinkNotice()).rfind("Không tải được", 0) == 0; }, kEventWaitMs))
+            << U8(panel->GetLinkNotice());
+        EXPECT_TRUE(platform::PumpUntil([&] { return noticeInk() > 20; }, kEventWaitMs));
+        platform::RenderWindowToPng(panel->GetSafeHwnd(), ArtefactFolder("tradepanel") + "/deals_missing_" + c.name + "_vi.png");
+        CTextRes::GetInstance()->SetLangType(2);
+        // A click on the words asks again.
+        const CRect area = panel->GetTopStrip()->NoticeRect();
+        platform::testinput::SendClick(panel->GetTopStrip()->GetSafeHwnd(), area.CenterPoint());
+        EXPECT_TRUE(platform::PumpUntil(
+            [&] { return Column(CDlgIndent::ID_TODAYDEAL, 0) == bookDeals() && panel->GetLinkNotice().IsEmpty(); }, kEventWaitMs))
+            << ::testing::PrintToString(Column(CDlgIndent::ID_TODAYDEAL, 0)) << " notice \"" << U8(panel->GetLinkNotice()) << "\"";
+        EXPECT_EQ(Column(CDlgIndent::ID_TODAYWIN, 9).size(), 5u);
+        EXPECT_EQ(gateway->LoginsSeen(), logins + 1) << "the login started over";
+        EXPECT_TRUE(platform::PumpUntil([&] { return noticeInk() == 0; }, kEventWaitMs));
+    }
 }
 
 TEST_F(TradePanelAgainstBroker, AnAccountSwitchEmptiesThePanelAndFillsItWithTheOtherAccount) {

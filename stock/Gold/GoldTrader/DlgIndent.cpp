@@ -574,12 +574,26 @@ void CDlgIndent::DrawPanel(CDC* dc) {
 
 void CDlgIndent::FollowLinkState() {
     CGoldTraderDlg* trader = Trader();
-    const CString notice = trader ? trader->GetLinkNotice() : CString();
+    CString notice = trader ? trader->GetLinkNotice() : CString();
+    // With the link up, the day's deals that did not come are told in the same place.
+    if (notice.IsEmpty() && trader) notice = trader->GetDealsNotice();
     if (notice == m_strLinkNotice) return;
     m_strLinkNotice = notice;
     // The title that shows it: the strip while docked, the floating window's caption otherwise.
     if (m_pTop && m_pTop->GetSafeHwnd()) m_pTop->Invalidate(FALSE);
     if (CWnd* holder = GetParent(); holder && holder->GetSafeHwnd() && m_nPaneState == PANE_FLOATING) holder->Invalidate(FALSE);
+}
+
+bool CDlgIndent::OffersRetry() const {
+    CGoldTraderDlg* trader = Trader();
+    // What the panel shows (it may wait for the timer to follow a language change) is the deals' notice.
+    return trader && !m_strLinkNotice.IsEmpty() && trader->GetLinkNotice().IsEmpty() && !trader->GetDealsNotice().IsEmpty();
+}
+
+void CDlgIndent::RetryFromNotice() {
+    if (!OffersRetry()) return;
+    if (CGoldTraderDlg* trader = Trader()) trader->RetryDeals();
+    FollowLinkState();
 }
 
 void CDlgIndent::DrawLinkNotice(CDC* dc, const CRect& area) {

@@ -150,6 +150,9 @@ public:
     // beside the emptied lists; read on the panel's timer.
     void FollowLinkState();
     CString GetLinkNotice() const { return m_strLinkNotice; }
+    // The notice is that of the day's deals, which a click on it asks again.
+    bool OffersRetry() const;
+    void RetryFromNotice();
     // Writes the notice, if any, in the area of a title.
     void DrawLinkNotice(CDC* dc, const CRect& area);
     static constexpr COLORREF kLinkNoticeColour = RGB(236, 118, 0);

@@ -91,6 +91,12 @@ void CDlgIndentTop::OnLButtonDblClk(UINT flags, CPoint point) {
     CWnd::OnLButtonDblClk(flags, point);
 }
 
+// On the press: the caption's drag takes the mouse from there, so the release comes elsewhere.
+void CDlgIndentTop::OnLButtonDown(UINT flags, CPoint point) {
+    if (auto* panel = dynamic_cast<CDlgIndent*>(GetParent()); panel && NoticeRect().PtInRect(point)) panel->RetryFromNotice();
+    CWnd::OnLButtonDown(flags, point);
+}
+
 LRESULT CDlgIndentTop::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kMsgDock) {
         ToggleDock();

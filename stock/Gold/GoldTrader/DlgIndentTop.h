@@ -33,6 +33,7 @@ public:
     void OnPaint() override;
     void OnSize(UINT type, int cx, int cy) override;
     void OnLButtonDblClk(UINT flags, CPoint point) override;
+    void OnLButtonDown(UINT flags, CPoint point) override;
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

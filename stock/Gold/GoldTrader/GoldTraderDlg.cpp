@@ -743,7 +743,7 @@ void CGoldTraderDlg::CloseChannel(int c) {
 
 void CGoldTraderDlg::LogoutAll() {
     for (UINT_PTR id : {TIMER_SERVER_CLOCK, TIMER_TRADE_TIME_MS, TIMER_SERVER_TIME, TIMER_RECONNECT,
-                        TIMER_CONNECT_COUNTDOWN, TIMER_OWNER_SHOWN, TIMER_LISTS_TIMEOUT, TIMER_SPEED_TEST})
+                        TIMER_CONNECT_COUNTDOWN, TIMER_OWNER_SHOWN, TIMER_LISTS_TIMEOUT, TIMER_DEALS_TIMEOUT, TIMER_SPEED_TEST})
         StopTimer(id);
     m_nDisplayState = 0;
     CloseChannel(0);
@@ -915,6 +915,14 @@ void CGoldTraderDlg::OnTimer(UINT_PTR id) {
         WriteLog(LOG_LEVEL_EVENT, u"trade lists incomplete, no page for %d ms: orders=%d positions=%d symbols=%d",
                  static_cast<int>(s_listsTimeoutMs), m_bOrdersLoaded, m_bPositionsLoaded, m_bSymbolsLoaded);
         Post(WM_TRADE_DISCONNECT, 0, 0);
+        break;
+    case TIMER_DEALS_TIMEOUT:
+        // The link is up (a lost one ends the session and asks again at the next login): the
+        // panel tells the user, who asks again.
+        StopTimer(TIMER_DEALS_TIMEOUT);
+        if (m_bDealsLoaded || m_state[0] != CS_LOGGEDIN) break;
+        WriteLog(LOG_LEVEL_EVENT, u"the day's deals not answered within %d ms", static_cast<int>(s_dealsTimeoutMs));
+        m_bDealsFailed = 1;
         break;
     case TIMER_SPEED_TEST:
         StartSpeedTest();

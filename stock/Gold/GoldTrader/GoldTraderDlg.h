@@ -82,6 +82,7 @@ enum GoldTraderTimer : UINT_PTR {
     TIMER_OWNER_SHOWN = 401,
     TIMER_FIRST_POSITIONS = 501,
     TIMER_LISTS_TIMEOUT = 502,     // a login's lists must keep coming: a minute without a page starts over
+    TIMER_DEALS_TIMEOUT = 503,     // the day's deals asked after the login: unanswered, the panel says so
     TIMER_SPEED_TEST = 104,        // measures the trading servers while logged in
 };
 
@@ -223,6 +224,10 @@ public:
     static constexpr UINT kListsTimeoutMs = 60000;
     // The wait for the next page of a login's lists (tests shorten it).
     static inline UINT s_listsTimeoutMs = kListsTimeoutMs;
+    // The wait for each page of the day's deals, asked once the main window is up (tests shorten it).
+    static constexpr UINT kDealsTimeoutMs = 60000;
+    static inline UINT s_dealsTimeoutMs = kDealsTimeoutMs;
+    static constexpr UINT kDealsNotLoadedText = 47620;
     // How often a keep-alive is sent, and how long a channel may stay silent before it counts as
     // lost (tests shorten both).
     static inline UINT s_keepAliveEveryMs = kKeepAliveEveryMs;
@@ -381,6 +386,10 @@ public:
     bool OrdersLoaded() const { return m_bOrdersLoaded != 0; }
     bool PositionsLoaded() const { return m_bPositionsLoaded != 0; }
     bool DealsLoaded() const { return m_bDealsLoaded != 0; }
+    // The day's deals were refused or not answered in time while the session stayed up: what the
+    // trade panel says of it (empty otherwise), and asking them once more.
+    CString GetDealsNotice() const;
+    void RetryDeals();
     bool MainWindowShown() const { return m_bMainShown != 0; }
     // While a session that was logged in is being brought back after its link dropped (until its
     // lists are in again): what the status line says of the reconnection; empty otherwise.
@@ -571,6 +580,8 @@ private:
     void RemoveChannelMessages(int channel);
     void Post(UINT msg, WPARAM w, LPARAM l);
     void ListComplete(int which);
+    // Asks a page of the day's deals and waits for it at most s_dealsTimeoutMs.
+    void AskDeals(std::uint32_t offset);
     void HandOverOrders();
     void HandOverPositions();
     void HandOverDeals();
@@ -632,6 +643,7 @@ private:
     std::uint8_t m_bMainShown = 0;
     bool m_bLinkLost = false;  // the logged-in session's link dropped; cleared once its lists are back
     std::uint8_t m_bListFailed = 0;
+    std::uint8_t m_bDealsFailed = 0;
     TradeListVersion m_listVersion;
     std::uint32_t m_uVersionsReceived = 0;
     std::uint32_t m_uSymbolListComplete = 0;

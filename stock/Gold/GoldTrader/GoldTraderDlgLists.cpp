@@ -159,6 +159,8 @@ void CGoldTraderDlg::OnLoginInfo(int, unsigned result, const TradeLoginInfo* inf
     m_bOrdersHanded = m_bPositionsHanded = m_bDealsHanded = 0;
     m_bMainShown = 0;
     m_bListFailed = 0;
+    m_bDealsFailed = 0;
+    StopTimer(TIMER_DEALS_TIMEOUT);
     StopTimer(TIMER_FIRST_POSITIONS);
     StartTimer(TIMER_FIRST_POSITIONS, 3000);
     StopTimer(TIMER_LISTS_TIMEOUT);
@@ -199,7 +201,7 @@ void CGoldTraderDlg::ListComplete(int which) {
     case LIST_SYMBOLS:
         m_bSymbolsLoaded = 1;
         m_store->m_byLoginFlags[1] = 1;
-        if (m_session) m_session->GetDealTodayList(m_store->m_Account.AccID, 0);
+        AskDeals(0);
         m_store->LinkRowsToProducts();
         // Rows made before their symbols arrived hold no margin or profit yet.
         RecomputeTotals();
@@ -329,10 +331,31 @@ void CGoldTraderDlg::OnDealTodayPage(const std::list<KVZ3_DATA_DEAL>* deals, std
                  static_cast<unsigned>(kvz3::CMD_DEAL_TODAY_LIST), static_cast<int>(deals->size()), static_cast<int>(total));
     }
     if (!finished) {
-        if (m_session) m_session->GetDealTodayList(m_store->m_Account.AccID, offset);
+        AskDeals(offset);
         return;
     }
+    StopTimer(TIMER_DEALS_TIMEOUT);
+    m_bDealsFailed = 0;
     ListComplete(LIST_DEALS);
+}
+
+void CGoldTraderDlg::AskDeals(std::uint32_t offset) {
+    StopTimer(TIMER_DEALS_TIMEOUT);
+    if (!m_session) return;
+    StartTimer(TIMER_DEALS_TIMEOUT, s_dealsTimeoutMs);
+    m_session->GetDealTodayList(m_store->m_Account.AccID, offset);
+}
+
+CString CGoldTraderDlg::GetDealsNotice() const {
+    return m_bDealsFailed && !m_bDealsLoaded && m_state[0] == CS_LOGGEDIN ? LANG_TEXT(kDealsNotLoadedText) : CString();
+}
+
+void CGoldTraderDlg::RetryDeals() {
+    if (GetDealsNotice().IsEmpty()) return;
+    WriteLog(LOG_LEVEL_EVENT, u"the day's deals asked again");
+    m_bDealsFailed = 0;
+    // Pages already in stay: a deal is kept once by its id.
+    AskDeals(0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -708,9 +731,15 @@ void CGoldTraderDlg::OnSimpleResponse(const KVZ3_SIMRESPONSE& r) {
     GENERAL_LOG("SimpleResponse: cmd=" + std::to_string(r.Cmd) + ",ret=" + std::to_string(r.Result) +
                 ",msgid=" + std::to_string(r.MsgID) + ",comment=" + platform::Utf16ToUtf8(r.Comment.view()));
     switch (r.Cmd) {
+    case 0x1807:
+        // The day's deals refused: the session and its other lists stand; the panel says so and
+        // the user asks again.
+        if (r.Result == 0) return;
+        StopTimer(TIMER_DEALS_TIMEOUT);
+        if (!m_bDealsLoaded) m_bDealsFailed = 1;
+        return;
     case 0x1705:
     case 0x1208:
-    case 0x1807:
     case 0x1905:
         // A list that cannot be loaded ends the session like a failed login.
         if (r.Result == 0) return;
