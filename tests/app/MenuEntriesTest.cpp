@@ -1069,3 +1069,33 @@ TEST_F(MenuEntriesTest, CancelAllInTheImportQuestionLeavesTheIndicatorManagerOnT
 }
 
 }  // namespace
+
+// Once Market Depth or the quote board took the tick view's pane, the Chart menu's System Layout
+// brings the system page back with its tick view, in every language.
+TEST_F(MenuEntriesTest, TheChartMenusSystemLayoutBringsTheTickViewBack) {
+    using namespace platform::testinput;
+    const char* labels[4] = {"系统页面", "系統頁面", "System Layout", "Bố cục hệ thống"};
+    CMainView& view = frame_->m_wndView;
+    for (int lang : {LANG_CHS, LANG_CHT, LANG_ENG, LANG_VIE}) {
+        SCOPED_TRACE(labels[lang]);
+        kvz3test::ChooseLanguage(*frame_, lang);
+        view.InitDefaultPage();
+        platform::PumpPending();
+        IBusinessWnd* tick = view.FindFirstPane(BUSINESS_TICK_VIEW);
+        ASSERT_TRUE(tick);
+        CRect r;
+        tick->GetClientRect(&r);
+        SendClick(tick->GetSafeHwnd(), r.CenterPoint());
+        platform::PumpPending();
+        ASSERT_EQ(view.GetActivePane(), tick);
+        // Market Depth takes the tick view's pane.
+        view.SendMessage(WM_COMMAND, 33230, 0);
+        platform::PumpPending();
+        ASSERT_EQ(view.FindFirstPane(BUSINESS_TICK_VIEW), nullptr);
+        EXPECT_EQ(ChooseFromMenuBar(labels[lang]), 32980u);
+        platform::PumpPending();
+        EXPECT_NE(view.FindFirstPane(BUSINESS_TICK_VIEW), nullptr);
+        EXPECT_NE(view.FindFirstPane(BUSINESS_KLINE_VIEW), nullptr);
+        EXPECT_EQ(MenuEntriesU8(view.GetPageName()), MenuEntriesU8(CTextRes::GetInstance()->LoadStringW(7218, 1)));
+    }
+}
