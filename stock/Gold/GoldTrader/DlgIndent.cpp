@@ -602,7 +602,7 @@ void CDlgIndent::DrawLinkNotice(CDC* dc, const CRect& area) {
     CFont* old = dc->SelectObject(&m_fontNormal13);
     dc->SetTextColor(kLinkNoticeColour);
     CRect rc = area;
-    dc->DrawText(m_strLinkNotice, &rc, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    dc->DrawText(m_strLinkNotice, &rc, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);  // "P&L" is text
     dc->SelectObject(old);
 }
 
