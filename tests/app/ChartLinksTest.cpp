@@ -132,6 +132,18 @@ public:
 
 class ChartLinksTest : public DataFixture {
 protected:
+    // n ticks of gold, five seconds apart, stored as the feed would store them.
+    bool SaveGoldTicks(int n) const {
+        std::vector<std::uint8_t> buf(sizeof(PushedTicks) + static_cast<std::size_t>(n) * sizeof(TickRecord));
+        PushedTicks h{gold, n, {}};
+        std::memcpy(buf.data(), &h, sizeof h);
+        for (int i = 0; i < n; ++i) {
+            TickRecord t{kTime + static_cast<std::uint32_t>(i) * 5, 2350.0f + static_cast<float>(i % 17) / 4, 1.0f + static_cast<float>(i % 5), {},
+                         static_cast<std::uint32_t>(i)};
+            std::memcpy(buf.data() + sizeof h + static_cast<std::size_t>(i) * sizeof t, &t, sizeof t);
+        }
+        return CData::GetInstance()->GetDetailData().SaveTicks(gold, reinterpret_cast<const PushedTicks*>(buf.data()));
+    }
     void SetUp() override {
         DataFixture::SetUp();
         kvz3test::UseProgramFolder(dir_.path() / "app");
@@ -399,19 +411,7 @@ TEST_F(ChartLinksTest, AnIndicatorPickedOnTheIntradayChartShowsOnTheIntradayChar
 // Page Down and Page Up page through them; Esc brings back the chart that was shown.
 TEST_F(ChartLinksTest, TheTickListHotKeyShowsTheFullTickListAndEscReturns) {
     using namespace platform::testinput;
-    // Ticks of gold, five seconds apart.
-    {
-        const int n = 400;
-        std::vector<std::uint8_t> buf(sizeof(PushedTicks) + static_cast<std::size_t>(n) * sizeof(TickRecord));
-        PushedTicks h{gold, n, {}};
-        std::memcpy(buf.data(), &h, sizeof h);
-        for (int i = 0; i < n; ++i) {
-            TickRecord t{kTime + static_cast<std::uint32_t>(i) * 5, 2350.0f + static_cast<float>(i % 17) / 4, 1.0f + static_cast<float>(i % 5), {},
-                         static_cast<std::uint32_t>(i)};
-            std::memcpy(buf.data() + sizeof h + static_cast<std::size_t>(i) * sizeof t, &t, sizeof t);
-        }
-        ASSERT_TRUE(CData::GetInstance()->GetDetailData().SaveTicks(gold, reinterpret_cast<const PushedTicks*>(buf.data())));
-    }
+    ASSERT_TRUE(SaveGoldTicks(400));
     chart_->ChooseProduct(gold);
     chart_->SendMessage(WM_COMMAND, 33232, 0);  // the intraday chart first: Esc comes back to it
     chart_->Activate();
@@ -490,18 +490,7 @@ std::size_t LiveHeapBytes() {
 // megabytes).
 TEST_F(ChartLinksTest, TheFullTickListGivesItsMemoryBackWhenItCloses) {
     using namespace platform::testinput;
-    {
-        const int n = 400;
-        std::vector<std::uint8_t> buf(sizeof(PushedTicks) + static_cast<std::size_t>(n) * sizeof(TickRecord));
-        PushedTicks h{gold, n, {}};
-        std::memcpy(buf.data(), &h, sizeof h);
-        for (int i = 0; i < n; ++i) {
-            TickRecord t{kTime + static_cast<std::uint32_t>(i) * 5, 2350.0f + static_cast<float>(i % 17) / 4, 1.0f + static_cast<float>(i % 5), {},
-                         static_cast<std::uint32_t>(i)};
-            std::memcpy(buf.data() + sizeof h + static_cast<std::size_t>(i) * sizeof t, &t, sizeof t);
-        }
-        ASSERT_TRUE(CData::GetInstance()->GetDetailData().SaveTicks(gold, reinterpret_cast<const PushedTicks*>(buf.data())));
-    }
+    ASSERT_TRUE(SaveGoldTicks(400));
     chart_->ChooseProduct(gold);
     chart_->SwitchChartType(CT_KLINE);
     chart_->Activate();

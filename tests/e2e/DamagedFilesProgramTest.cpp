@@ -27,13 +27,6 @@ using kvz3test::ReadAll;
 
 class DamagedFilesProgram : public kvz3test::StartedProgramFixture {
 protected:
-    // The logged-in account's folder.
-    fs::path AccountFolder() const {
-        if (fs::is_directory(app_ / "UserData"))
-            for (const auto& e : fs::directory_iterator(app_ / "UserData"))
-                if (e.is_directory() && fs::exists(e.path() / "userconfig.db")) return e.path();
-        return {};
-    }
     // A start that leaves by itself once its report is written; extra: the probe's mode.
     void Run(const std::vector<std::string>& extra, const fs::path& report) {
         std::vector<std::string> argv{KVZ3_APP_PROBE, "--appdir", app_.string()};

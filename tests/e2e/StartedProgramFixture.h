@@ -65,6 +65,14 @@ protected:
             if (e.is_regular_file()) all += ReadAll(e.path());
         return all;
     }
+    // The logged-in account's folder (the one holding its settings database); empty before a login.
+    std::filesystem::path AccountFolder() const {
+        namespace fs = std::filesystem;
+        if (fs::is_directory(app_ / "UserData"))
+            for (const auto& e : fs::directory_iterator(app_ / "UserData"))
+                if (e.is_directory() && fs::exists(e.path() / "userconfig.db")) return e.path();
+        return {};
+    }
     // The other process's files are looked at until they say what is awaited.
     bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

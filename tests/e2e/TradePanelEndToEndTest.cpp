@@ -88,6 +88,21 @@ protected:
                                              << ::testing::PrintToString(BrokerOrders());
     }
 
+    // Pixels of the title notice's colour where the notice is written, as a person would see them.
+    int NoticeInk() const {
+        platform::WindowImage image;
+        if (!platform::RenderWindow(panel->GetSafeHwnd(), image)) return -1;
+        const CRect area = panel->GetTopStrip()->NoticeRect();
+        const COLORREF want = CDlgIndent::kLinkNoticeColour;
+        int ink = 0;
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x) {
+                const COLORREF c = image.Pixel(x, y);
+                ink += std::abs(GetRValue(c) - GetRValue(want)) + std::abs(GetGValue(c) - GetGValue(want)) +
+                           std::abs(GetBValue(c) - GetBValue(want)) < 60;
+            }
+        return ink;
+    }
     CDlgIndent* panel = nullptr;
 };
 
@@ -172,24 +187,9 @@ TEST_F(TradePanelAgainstBroker, ADroppedLinkIsToldOnThePanelUntilTheListsAreBack
     savedLang = CTextRes::GetInstance()->GetLangType();
     CTextRes::GetInstance()->SetLangType(2);  // English
     ASSERT_TRUE(ShowsTheBook("login"));
-    // Pixels of the notice's colour where it is written, as a person would see them.
-    auto noticeInk = [&] {
-        platform::WindowImage image;
-        if (!platform::RenderWindow(panel->GetSafeHwnd(), image)) return -1;
-        const CRect area = panel->GetTopStrip()->NoticeRect();
-        const COLORREF want = CDlgIndent::kLinkNoticeColour;
-        int ink = 0;
-        for (int y = area.top; y < area.bottom; ++y)
-            for (int x = area.left; x < area.right; ++x) {
-                const COLORREF c = image.Pixel(x, y);
-                ink += std::abs(GetRValue(c) - GetRValue(want)) + std::abs(GetGValue(c) - GetGValue(want)) +
-                           std::abs(GetBValue(c) - GetBValue(want)) < 60;
-            }
-        return ink;
-    };
     ASSERT_FALSE(panel->GetTopStrip()->NoticeRect().IsRectEmpty());
     EXPECT_EQ(U8(panel->GetLinkNotice()), "");
-    EXPECT_EQ(noticeInk(), 0);
+    EXPECT_EQ(NoticeInk(), 0);
 
     auto countdownText = [&] {
         CString t;
@@ -204,7 +204,7 @@ TEST_F(TradePanelAgainstBroker, ADroppedLinkIsToldOnThePanelUntilTheListsAreBack
     EXPECT_EQ(U8(panel->GetLinkNotice()).rfind("Auto-reconnect, ", 0), 0u) << U8(panel->GetLinkNotice());
     EXPECT_EQ(panel->GetDataRowCount(CDlgIndent::ID_CHICANG), 0) << "the ended session's rows go with it";
     platform::RenderWindowToPng(panel->GetSafeHwnd(), ArtefactFolder("tradepanel") + "/link_lost_en.png");
-    EXPECT_GT(noticeInk(), 20);
+    EXPECT_GT(NoticeInk(), 20);
     // The language changes while the session waits: the notice follows.
     CTextRes::GetInstance()->SetLangType(3);  // Vietnamese
     ASSERT_TRUE(platform::PumpUntil(
@@ -229,7 +229,7 @@ TEST_F(TradePanelAgainstBroker, ADroppedLinkIsToldOnThePanelUntilTheListsAreBack
     EXPECT_GT(panel->FindRow(CDlgIndent::ID_CHICANG, 11, CString(std::to_string(held.id))), 0);
     ASSERT_TRUE(platform::PumpUntil([&] { return panel->GetLinkNotice().IsEmpty(); }, kEventWaitMs))
         << U8(panel->GetLinkNotice());
-    EXPECT_EQ(noticeInk(), 0);
+    EXPECT_EQ(NoticeInk(), 0);
     platform::RenderWindowToPng(panel->GetSafeHwnd(), ArtefactFolder("tradepanel") + "/link_back_en.png");
 }
 
@@ -323,20 +323,6 @@ TEST_F(TradePanelAgainstBroker, DaysListsNotAnsweredAreToldAndAskedAgainByAClick
         ~Restore() { CGoldTraderDlg::s_dealsTimeoutMs = CGoldTraderDlg::kDealsTimeoutMs; }
     } restore;
     savedLang = CTextRes::GetInstance()->GetLangType();
-    auto noticeInk = [&] {
-        platform::WindowImage image;
-        if (!platform::RenderWindow(panel->GetSafeHwnd(), image)) return -1;
-        const CRect area = panel->GetTopStrip()->NoticeRect();
-        const COLORREF want = CDlgIndent::kLinkNoticeColour;
-        int ink = 0;
-        for (int y = area.top; y < area.bottom; ++y)
-            for (int x = area.left; x < area.right; ++x) {
-                const COLORREF c = image.Pixel(x, y);
-                ink += std::abs(GetRValue(c) - GetRValue(want)) + std::abs(GetGValue(c) - GetGValue(want)) +
-                           std::abs(GetBValue(c) - GetBValue(want)) < 60;
-            }
-        return ink;
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CTextRes::GetInstance()->SetLangType(2);  // English
@@ -359,7 +345,7 @@ TEST_F(TradePanelAgainstBroker, DaysListsNotAnsweredAreToldAndAskedAgainByAClick
         CTextRes::GetInstance()->SetLangType(3);  // Vietnamese
         ASSERT_TRUE(platform::PumpUntil([&] { return U8(panel->GetLinkNotice()).rfind("Không tải được", 0) == 0; }, kEventWaitMs))
             << U8(panel->GetLinkNotice());
-        EXPECT_TRUE(platform::PumpUntil([&] { return noticeInk() > 20; }, kEventWaitMs));
+        EXPECT_TRUE(platform::PumpUntil([&] { return NoticeInk() > 20; }, kEventWaitMs));
         platform::RenderWindowToPng(panel->GetSafeHwnd(), ArtefactFolder("tradepanel") + "/deals_missing_" + c.name + "_vi.png");
         CTextRes::GetInstance()->SetLangType(2);
         // A click on the words asks again.
@@ -370,7 +356,7 @@ TEST_F(TradePanelAgainstBroker, DaysListsNotAnsweredAreToldAndAskedAgainByAClick
             << ::testing::PrintToString(Column(CDlgIndent::ID_TODAYDEAL, 0)) << " notice \"" << U8(panel->GetLinkNotice()) << "\"";
         EXPECT_EQ(Column(CDlgIndent::ID_TODAYWIN, 9).size(), 5u);
         EXPECT_EQ(gateway->LoginsSeen(), logins + 1) << "the login started over";
-        EXPECT_TRUE(platform::PumpUntil([&] { return noticeInk() == 0; }, kEventWaitMs));
+        EXPECT_TRUE(platform::PumpUntil([&] { return NoticeInk() == 0; }, kEventWaitMs));
     }
 }
 

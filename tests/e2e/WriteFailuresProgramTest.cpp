@@ -61,12 +61,6 @@ std::map<std::string, std::string> FilesUnder(const fs::path& root) {
 
 class WriteFailuresProgram : public kvz3test::StartedProgramFixture {
 protected:
-    fs::path AccountFolder() const {
-        if (fs::is_directory(app_ / "UserData"))
-            for (const auto& e : fs::directory_iterator(app_ / "UserData"))
-                if (e.is_directory() && fs::exists(e.path() / "userconfig.db")) return e.path();
-        return {};
-    }
     // One start of the probe behind `wrapper` (empty: as it is); its exit code, once `report` is there.
     int Run(const std::vector<std::string>& wrapper, const std::vector<std::string>& mode, const fs::path& report) {
         std::vector<std::string> argv = wrapper;
