@@ -103,8 +103,13 @@ TEST_F(AppProcess, StartsInOrderAndShutsDownCleanlyOnTermination) {
     }
     EXPECT_EQ(at, order.size()) << "missing or out of order: " << (at < order.size() ? order[at] : "") << "\n"
                                 << Trace();
-    // Every line carries the level-1 prefix.
-    for (const auto& line : lines) EXPECT_EQ(line.rfind("[1] [0x", 0), 0u) << line;
+    // Every line carries its level and thread; the start-up steps are level-1 lines (the toolkit's
+    // own warnings, such as a missing translation of its dialogs, come at level 2).
+    for (const auto& line : lines) {
+        EXPECT_TRUE(line.size() > 7 && line[0] == '[' && line[1] >= '1' && line[1] <= '5' && line.compare(2, 5, "] [0x") == 0) << line;
+        for (const std::string& step : order)
+            if (TraceMessage(line).rfind(step, 0) == 0) EXPECT_EQ(line.rfind("[1] [0x", 0), 0u) << line;
+    }
 
     const std::string general = General();
     const auto init = general.find("[app] ********* InitInstance... ***********");
