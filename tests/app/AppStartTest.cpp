@@ -107,8 +107,11 @@ TEST_F(AppProcess, StartsInOrderAndShutsDownCleanlyOnTermination) {
     // own warnings, such as a missing translation of its dialogs, come at level 2).
     for (const auto& line : lines) {
         EXPECT_TRUE(line.size() > 7 && line[0] == '[' && line[1] >= '1' && line[1] <= '5' && line.compare(2, 5, "] [0x") == 0) << line;
-        for (const std::string& step : order)
-            if (TraceMessage(line).rfind(step, 0) == 0) EXPECT_EQ(line.rfind("[1] [0x", 0), 0u) << line;
+        for (const std::string& step : order) {
+            if (TraceMessage(line).rfind(step, 0) == 0) {
+                EXPECT_EQ(line.rfind("[1] [0x", 0), 0u) << line;
+            }
+        }
     }
 
     const std::string general = General();

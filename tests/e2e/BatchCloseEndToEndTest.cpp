@@ -432,9 +432,8 @@ TEST_F(BatchCloseE2E, AKeptResultGoesWhenTheLoginWindowComes) {
     ASSERT_TRUE(platform::PumpUntil([&] { return dlg->GetChannelState(0) != CS_LOGGEDIN; }, kEventWaitMs));
     platform::PumpPending();
     ASSERT_TRUE(close->IsWindowVisible()) << "kept while the program reconnects";
-    // What the main window does as it hides for the login window.
-    ASSERT_EQ(CTradeWindowHost::Current(), &host);
-    CTradeWindowHost::Current()->EndForLogin();
+    // What the main window does as it hides for the login window, to the session's window host.
+    host.EndForLogin();
     EXPECT_FALSE(close->IsWindowVisible());
     EXPECT_EQ(close->GetState(), CDlgPingCang::STATE_INPUT);
     ASSERT_TRUE(platform::PumpUntil([&] {
