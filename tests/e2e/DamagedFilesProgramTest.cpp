@@ -315,7 +315,9 @@ TEST_F(DamagedFilesProgram, EachDamagedFileIsToldOnceAndTheNextStartIsQuiet) {
         for (const auto& [place, bytes] : kept) {
             const std::vector<fs::path> copies = newCopies(place);
             ASSERT_EQ(copies.size(), 1u) << place;
-            if (!bytes.empty()) EXPECT_TRUE(ReadAll(copies[0]) == bytes) << "kept as it was: " << copies[0];
+            if (!bytes.empty()) {
+                EXPECT_TRUE(ReadAll(copies[0]) == bytes) << "kept as it was: " << copies[0];
+            }
             EXPECT_NE(shown[0].find(copies[0].string()), std::string::npos) << "the message says where the copy is: " << shown[0];
         }
         std::map<std::string, std::string> facts = Facts(report);
