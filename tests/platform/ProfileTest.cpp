@@ -240,7 +240,9 @@ TEST(Profile, ADamagedFileIsKeptAsideToldOnceAndItsSoundLinesKept) {
         EXPECT_EQ(ProfileReadAll(copies[0].string()), c.bytes) << "kept as it was";
         const std::string now = ProfileReadAll(dir.Utf8("setting.ini"));
         EXPECT_LT(now.size(), 4096u) << "only the sound lines are written back";
-        if (c.soundKept) EXPECT_EQ(now.substr(0, head.size()), head);
+        if (c.soundKept) {
+            EXPECT_EQ(now.substr(0, head.size()), head);
+        }
         // A write keeps the sound lines; neither it nor a later read finds anything to tell.
         ASSERT_TRUE(WritePrivateProfileStringW(u"DefaultMode", u"Theme", u"0", file));
         EXPECT_EQ(platform::ProfileInt(file, u"DefaultMode", u"ChartMode", 1), c.soundKept ? 4 : 1);
