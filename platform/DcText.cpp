@@ -307,7 +307,9 @@ bool DrawPicture(QImage& img, const TextFont& tf, const QString& s, QPoint pen, 
                 p.setPen(QColor::fromRgba(color));
                 for (const QGlyphRun& r : e.runs) p.drawGlyphRun(QPointF(-e.ink.left(), -e.ink.top()), r);
             }
-            pic->image = std::move(made);
+            // An image keeps the painter's engine it was drawn with (a few kilobytes, as much
+            // as the picture): the cache keeps a copy without it.
+            pic->image = made.copy();
         }
         from[k] = &pic->image;
     }

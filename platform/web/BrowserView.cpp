@@ -7,7 +7,9 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QThread>
 
 #include "platform/AppDir.h"
@@ -52,6 +54,20 @@ void DropSharedContext() {
     g_sharedContext = nullptr;
 }
 
+void Log(const std::string& text) { OutputDebugStringW(CString(Utf8ToUtf16("web: " + text + "\n"))); }
+
+// The name of the renderer behind a context, empty when it cannot be made current.
+std::string RendererOf(QOpenGLContext& context) {
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!context.makeCurrent(&surface)) return {};
+    const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    std::string renderer = name ? name : "";
+    context.doneCurrent();
+    return renderer;
+}
+
 void PrepareSharedContext() {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app || app->thread() != QThread::currentThread() || qt_gl_global_share_context()) return;
@@ -61,11 +77,28 @@ void PrepareSharedContext() {
     qAddPostRoutine(DropSharedContext);
     qt_gl_set_global_share_context(g_sharedContext);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // On a display whose OpenGL runs on the processor (a virtual display, a machine without a
+    // graphics driver) composing pages through it costs more memory and time than the engine's
+    // own software compositor, and each window's buffers and compiled shaders stay behind it.
+    // The engine composes in software there, as Chromium itself does on such a renderer; a
+    // person who names a scene graph backend keeps it.
+    if (!g_sharedContext->isValid() || qEnvironmentVariableIsSet("QT_QUICK_BACKEND") ||
+        qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
+        return;
+    const std::string renderer = RendererOf(*g_sharedContext);
+    if (!IsProcessorRenderer(renderer)) return;
+    qputenv("QT_QUICK_BACKEND", "software");
+    Log("OpenGL draws on the processor here (" + renderer + "): pages compose in software");
 }
 
-void Log(const std::string& text) { OutputDebugStringW(CString(Utf8ToUtf16("web: " + text + "\n"))); }
-
 }  // namespace
+
+bool IsProcessorRenderer(const std::string& renderer) {
+    // Mesa's processor drivers; a hardware driver built with LLVM names "LLVM" too.
+    const QString name = QString::fromStdString(renderer).toLower();
+    return name.startsWith(QLatin1String("llvmpipe")) || name.startsWith(QLatin1String("softpipe")) ||
+           name.contains(QLatin1String("software rasterizer")) || name.startsWith(QLatin1String("swr"));
+}
 
 // Out of line: the interfaces' type information lives in this library alone, shared with the module.
 BrowserView::~BrowserView() = default;

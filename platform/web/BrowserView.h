@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/CString.h"
@@ -55,6 +56,10 @@ public:
 constexpr const char* kEngineEntryName = "kvz3_web_engine";
 constexpr int kEngineInterfaceVersion = 3;
 using EngineEntry = BrowserEngine* (*)(int interfaceVersion);
+
+// Whether an OpenGL renderer's name is one of the drivers that draw on the processor (Mesa's
+// llvmpipe, softpipe, swr): there the engine composes pages in software.
+bool IsProcessorRenderer(const std::string& renderer);
 
 // The engine, its module opened on the first call; null (logged) when it cannot be opened. A
 // failed open is tried again at the next call.

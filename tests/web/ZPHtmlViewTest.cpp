@@ -57,6 +57,25 @@ TEST(BrowserContextMenu, EachModeShowsTheBrowsersMenuOnlyWhereItSays) {
     EXPECT_EQ(calendar.GetContextMenuMode(), 0);
 }
 
+// Only the drivers that draw on the processor make pages compose in software; hardware drivers
+// that name the LLVM they were built with keep the graphics card.
+TEST(BrowserEngineRenderer, OnlyTheProcessorsDriversComposePagesInSoftware) {
+    struct Case {
+        const char* renderer;
+        bool processor;
+    } cases[] = {{"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+                 {"softpipe", true},
+                 {"Software Rasterizer", true},
+                 {"SWR (LLVM 12.0.0, 256 bits)", true},
+                 {"AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", false},
+                 {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+                 {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+                 {"virgl (Virtio-GPU)", false},
+                 {"SVGA3D; build: RELEASE;  LLVM;", false},
+                 {"", false}};
+    for (const Case& c : cases) EXPECT_EQ(platform::web::IsProcessorRenderer(c.renderer), c.processor) << c.renderer;
+}
+
 TEST(BrowserWithoutEngine, TheViewStaysAndSaysItsPageCannotBeOpened) {
     platform::web::SetEngineModulePath(u"/nonexistent/libplatform_webengine.so");
     CTextRes::GetInstance()->SetLangType(2);
