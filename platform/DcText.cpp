@@ -113,6 +113,14 @@ bool Kept(const TextFont& tf, const QString& s) {
     return !tf.font.underline() && !tf.font.strikeOut() && !tf.font.overline() && !s.contains(QLatin1Char('\t'));
 }
 
+// A kept line's glyphs, shaped once.
+void Shaped(TextLayoutCache& cache, TextLayoutCache::Entry& e, const TextFont& tf, const QString& s) {
+    if (e.shaped) return;
+    e.runs = Shape(tf.font, s);
+    e.shaped = true;
+    cache.Charge(TextLayoutCache::BytesOf(e.runs));
+}
+
 // Draws one line with its baseline at (x, baseline); the painter's font must be the text's when
 // the glyphs are not kept.
 void DrawLine(QPainter& p, const TextFont& tf, int x, int baseline, const QString& s) {
@@ -123,19 +131,13 @@ void DrawLine(QPainter& p, const TextFont& tf, int x, int baseline, const QStrin
         return;
     }
     TextLayoutCache::Entry& e = cache->Find(TextLayoutCache::KeyOf(tf, s));
-    if (!e.shaped) {
-        e.runs = Shape(tf.font, s);
-        e.shaped = true;
-    }
+    Shaped(*cache, e, tf, s);
     for (const QGlyphRun& r : e.runs) p.drawGlyphRun(QPointF(x, baseline), r);
 }
 
 // Shapes a kept line and works out where it may touch pixels, once.
-void Ink(TextLayoutCache::Entry& e, const TextFont& tf, const QString& s) {
-    if (!e.shaped) {
-        e.runs = Shape(tf.font, s);
-        e.shaped = true;
-    }
+void Ink(TextLayoutCache& cache, TextLayoutCache::Entry& e, const TextFont& tf, const QString& s) {
+    Shaped(cache, e, tf, s);
     if (!e.inked) {
         QRectF ink;
         // The glyphs' own outlines: a laid-out run's bounding rectangle is its line's box.
@@ -157,7 +159,7 @@ bool InkOf(const TextFont& tf, const QString& s, QRect* out) {
     TextLayoutCache* cache = Kept(tf, s) ? TextLayoutCache::For(tf) : nullptr;
     if (!cache) return false;
     TextLayoutCache::Entry& e = cache->Find(TextLayoutCache::KeyOf(tf, s));
-    Ink(e, tf, s);
+    Ink(*cache, e, tf, s);
     *out = e.ink;
     return true;
 }
@@ -167,7 +169,7 @@ constexpr int kMaxPicturePixels = 64 * 256;
 
 // Works out which pixels of its ink a kept line's glyphs touch: drawn in white on black, a pixel
 // they leave black is one the painter leaves as it was (it skips pixels of no coverage).
-void Spans(TextLayoutCache::Entry& e, QImage::Format format) {
+void Spans(TextLayoutCache& cache, TextLayoutCache::Entry& e, QImage::Format format) {
     if (e.spanned) return;
     e.spanned = true;
     e.spans.clear();
@@ -190,13 +192,17 @@ void Spans(TextLayoutCache::Entry& e, QImage::Format format) {
             }
             const int x0 = x;
             while (x < w && (line[x] & 0xFFFFFFu)) ++x;
-            e.spans.push_back({y, x0, x});
-            if (!e.rows.empty() && e.rows.back().y == y) e.rows.back().x1 = x;
-            else e.rows.push_back({y, x0, x});
+            const auto y16 = static_cast<std::int16_t>(y), x016 = static_cast<std::int16_t>(x0), x16 = static_cast<std::int16_t>(x);
+            e.spans.push_back({y16, x016, x16});
+            if (!e.rows.empty() && e.rows.back().y == y16) e.rows.back().x1 = x16;
+            else e.rows.push_back({y16, x016, x16});
             edge = edge || y == 0 || y == h - 1 || x0 == 0 || x == w;
         }
     }
     e.spansInside = !edge;
+    e.spans.shrink_to_fit();
+    e.rows.shrink_to_fit();
+    cache.Charge(TextLayoutCache::BytesOf(e.spans) + TextLayoutCache::BytesOf(e.rows));
 }
 
 // Draws a one-line kept text from its pictures: its glyphs blended once over each colour found
@@ -209,12 +215,12 @@ bool DrawPicture(QImage& img, const TextFont& tf, const QString& s, QPoint pen, 
     TextLayoutCache* cache = Kept(tf, s) ? TextLayoutCache::For(tf) : nullptr;
     if (!cache) return false;
     TextLayoutCache::Entry& e = cache->Find(TextLayoutCache::KeyOf(tf, s));
-    Ink(e, tf, s);
+    Ink(*cache, e, tf, s);
     const QRect ink = e.ink.translated(pen);
     const QRect shown = ink & area & img.rect();
     if (shown.isEmpty()) return true;
     if (ink.width() * ink.height() > kMaxPicturePixels) return false;
-    Spans(e, img.format());
+    Spans(*cache, e, img.format());
     // Glyphs reaching the ink's edge may reach past it.
     if (!e.spansInside) return false;
     // The touched pixels in view, clipped to `shown` (ink coordinates).
@@ -226,7 +232,7 @@ bool DrawPicture(QImage& img, const TextFont& tf, const QString& s, QPoint pen, 
     const auto plain = [&](const std::vector<TextLayoutCache::Span>& runs, bool& found, QRgb& bg) {
         for (const TextLayoutCache::Span& sp : runs) {
             if (sp.y < in.top() || sp.y > in.bottom()) continue;
-            const int x0 = std::max(sp.x0, in.left()), x1 = std::min(sp.x1, in.right() + 1);
+            const int x0 = std::max<int>(sp.x0, in.left()), x1 = std::min<int>(sp.x1, in.right() + 1);
             if (x0 >= x1) continue;
             const QRgb* line = row(sp.y);
             if (!found) {
@@ -258,7 +264,7 @@ bool DrawPicture(QImage& img, const TextFont& tf, const QString& s, QPoint pen, 
             for (const TextLayoutCache::Span& sp : e.spans) {
                 if (sp.y < in.top() || sp.y > in.bottom()) continue;
                 const QRgb* line = row(sp.y);
-                for (int x = std::max(sp.x0, in.left()), x1 = std::min(sp.x1, in.right() + 1); x < x1; ++x) {
+                for (int x = std::max<int>(sp.x0, in.left()), x1 = std::min<int>(sp.x1, in.right() + 1); x < x1; ++x) {
                     const QRgb p = line[x];
                     int k = 0;
                     while (k < unders && under[k] != p) ++k;
@@ -319,7 +325,7 @@ bool DrawPicture(QImage& img, const TextFont& tf, const QString& s, QPoint pen, 
         const qsizetype pictureBpl = from[0]->bytesPerLine();
         for (const TextLayoutCache::Span& sp : wholeRows ? e.rows : e.spans) {
             if (sp.y < in.top() || sp.y > in.bottom()) continue;
-            const int x0 = std::max(sp.x0, in.left()), x1 = std::min(sp.x1, in.right() + 1);
+            const int x0 = std::max<int>(sp.x0, in.left()), x1 = std::min<int>(sp.x1, in.right() + 1);
             if (x0 >= x1) continue;
             std::memcpy(row(sp.y) + x0, reinterpret_cast<const QRgb*>(pictureBits + sp.y * pictureBpl) + x0, static_cast<size_t>(x1 - x0) * 4);
         }
@@ -332,7 +338,7 @@ bool DrawPicture(QImage& img, const TextFont& tf, const QString& s, QPoint pen, 
             if (sp.y < in.top() || sp.y > in.bottom()) continue;
             QRgb* line = row(sp.y);
             const qsizetype at = sp.y * pictureBpl;
-            for (int x = std::max(sp.x0, in.left()), x1 = std::min(sp.x1, in.right() + 1); x < x1; ++x) {
+            for (int x = std::max<int>(sp.x0, in.left()), x1 = std::min<int>(sp.x1, in.right() + 1); x < x1; ++x) {
                 int k = 0;
                 while (under[k] != line[x]) ++k;
                 line[x] = reinterpret_cast<const QRgb*>(bitsOf[k] + at)[x];
@@ -456,6 +462,7 @@ QString Fit(const TextFont& tf, const Metrics& fm, const QString& s, int width, 
     if (!e.fitted) {
         e.fitText = Elide(fm, s, width, fmt);
         e.fitted = true;
+        cache->Charge(TextLayoutCache::BytesOf(e.fitText));
     }
     return e.fitText;
 }

@@ -2,6 +2,8 @@
 // between paints and shaped afresh each time: what keeping the layout saves per text.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "platform/Dc.h"
 #include "platform/Font.h"
 #include "platform/GuiSession.h"
@@ -44,6 +46,38 @@ BENCHMARK(BM_PaintTextsKept)->Unit(benchmark::kMicrosecond);
 
 void BM_PaintTextsShapedAfresh(benchmark::State& state) { Paint(state, false); }
 BENCHMARK(BM_PaintTextsShapedAfresh)->Unit(benchmark::kMicrosecond);
+
+// A board's changing figures over a long session: each paint draws the next ones, each figure
+// twice (its picture is made at the second). The counters give what the cache holds at the end.
+void BM_PaintPassingFigures(benchmark::State& state) {
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bmp;
+    bmp.CreateBitmap(800, 60, 1, 32, nullptr);
+    CBitmap* oldBmp = dc.SelectObject(&bmp);
+    CFont font;
+    font.CreateFont(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, u"Tahoma");
+    CFont* oldFont = dc.SelectObject(&font);
+    dc.SetBkMode(TRANSPARENT);
+    int next = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 15; ++k, ++next) {
+            const CString figure(std::to_string(1900.0 + next * 0.07).substr(0, 7).c_str());
+            for (int twice = 0; twice < 2; ++twice) {
+                CRect cell(k * 52, 10, k * 52 + 52, 30);
+                dc.FillSolidRect(&cell, RGB(0, 0, 0));
+                dc.DrawText(figure, -1, &cell, DT_RIGHT | DT_SINGLELINE | DT_VCENTER);
+            }
+        }
+    }
+    if (auto* cache = platform::gdi::TextLayoutCache::For(platform::gdi::TextFont{QFont(), 1, 0})) {
+        state.counters["entries"] = static_cast<double>(cache->Size());
+        state.counters["layout_kb"] = static_cast<double>(cache->Bytes()) / 1024.0;
+    }
+    dc.SelectObject(oldFont);
+    dc.SelectObject(oldBmp);
+}
+BENCHMARK(BM_PaintPassingFigures)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

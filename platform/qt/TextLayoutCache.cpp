@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <algorithm>
 #include <atomic>
 
 #include "platform/MessageQueue.h"
@@ -65,9 +66,11 @@ TextLayoutCache::Entry& TextLayoutCache::Find(const Key& k) {
     if (auto it = newer_.find(k); it != newer_.end()) {
         found = &*it;
     } else {
-        if (newer_.size() >= kHalf) {
+        if (newer_.size() >= kHalf || newerBytes_ >= kHalfBytes) {
             older_ = std::move(newer_);
             newer_ = {};
+            olderBytes_ = newerBytes_;
+            newerBytes_ = 0;
             // The dropped half's pictures no longer count.
             pictureBytes_ = PictureBytes(older_);
         }
@@ -75,14 +78,34 @@ TextLayoutCache::Entry& TextLayoutCache::Find(const Key& k) {
         if (auto old = older_.find(k); old != older_.end()) {
             Entry e = std::move(*old);
             older_.erase(old);
+            const qsizetype bytes = BytesOf(k, e);
+            olderBytes_ = std::max<qsizetype>(0, olderBytes_ - bytes);
+            newerBytes_ += bytes;
             found = &*newer_.insert(k, std::move(e));
         } else {
+            newerBytes_ += BytesOf(k, Entry{});
             found = &*newer_.insert(k, Entry{});
         }
     }
     lastKey_ = k;
     last_ = found;
     return *found;
+}
+
+qsizetype TextLayoutCache::BytesOf(const QList<QGlyphRun>& runs) {
+    // A run's own record, its glyphs and their places.
+    constexpr qsizetype kRun = 256;
+    qsizetype n = runs.capacity() * qsizetype(sizeof(QGlyphRun));
+    for (const QGlyphRun& r : runs)
+        n += kRun + r.glyphIndexes().size() * qsizetype(sizeof(quint32) + sizeof(QPointF));
+    return n;
+}
+
+qsizetype TextLayoutCache::BytesOf(const Key& k, const Entry& e) {
+    // The hash's node and bucket besides the key and entry.
+    constexpr qsizetype kNode = 48;
+    return kNode + qsizetype(sizeof(Key) + sizeof(Entry)) + BytesOf(k.text) + BytesOf(e.runs) + BytesOf(e.fitText) +
+           BytesOf(e.spans) + BytesOf(e.rows);
 }
 
 const TextLayoutCache::Lines& TextLayoutCache::LinesOf(const TextFont& f) {

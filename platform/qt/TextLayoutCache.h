@@ -47,11 +47,12 @@ public:
         QRgb background = 0;  // the raw pixel under the ink
         QImage image;         // null until the line is drawn a second time in these colours
     };
-    // A row's run of pixels the glyphs touch, in ink coordinates: [x0, x1) on row y.
+    // A row's run of pixels the glyphs touch, in ink coordinates: [x0, x1) on row y. A kept
+    // line's ink is far smaller than 32767 pixels either way (kMaxPicturePixels in all).
     struct Span {
-        int y = 0;
-        int x0 = 0;
-        int x1 = 0;
+        std::int16_t y = 0;
+        std::int16_t x0 = 0;
+        std::int16_t x1 = 0;
     };
     static constexpr int kPicturesPerText = 3;
     struct Entry {
@@ -73,8 +74,11 @@ public:
         std::vector<Span> rows;
     };
 
-    // Entries kept in each half.
+    // Entries kept in each half, and the bytes their layouts may take (pictures apart): a
+    // long session's passing figures, each with its glyphs and touched pixels, would otherwise
+    // fill both halves to tens of megabytes.
     static constexpr qsizetype kHalf = 4096;
+    static constexpr qsizetype kHalfBytes = qsizetype(2) << 20;
 
     // The UI thread's cache for a font, or null: another thread, the default font (it can change
     // under us), or caching switched off.
@@ -98,6 +102,13 @@ public:
     };
     const Lines& LinesOf(const TextFont& f);
     qsizetype Size() const { return newer_.size() + older_.size(); }
+    // What the entries' layouts take, by the same reckoning as kHalfBytes.
+    qsizetype Bytes() const { return newerBytes_ + olderBytes_; }
+    // The entry found last has grown by `bytes` (its glyphs, touched pixels or fitted text).
+    void Charge(qsizetype bytes) { newerBytes_ += bytes; }
+    static qsizetype BytesOf(const QList<QGlyphRun>& runs);
+    static qsizetype BytesOf(const std::vector<Span>& spans) { return qsizetype(spans.capacity() * sizeof(Span)); }
+    static qsizetype BytesOf(const QString& text) { return text.capacity() * qsizetype(sizeof(QChar)); }
 
     // Bytes of pictures the cache may hold: kept pictures stop being made beyond it.
     static constexpr qsizetype kPictureBudget = qsizetype(4) << 20;
@@ -109,7 +120,10 @@ public:
     static void NotePictureShown();
 
 private:
+    static qsizetype BytesOf(const Key& k, const Entry& e);
+
     QHash<Key, Entry> newer_, older_;
+    qsizetype newerBytes_ = 0, olderBytes_ = 0;
     qsizetype pictureBytes_ = 0;
     // The entry found last: a text is measured, placed and drawn in one call, each asking.
     Key lastKey_;

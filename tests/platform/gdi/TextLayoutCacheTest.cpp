@@ -270,6 +270,44 @@ TEST(TextLayoutCache, StaysBoundedUnderEverChangingFigures) {
     c.dc.SelectObject(old);
 }
 
+// A long session's passing figures (prices, times, volumes), each drawn over and over as a board
+// or a tick list does: the cache stays within its bytes, well short of its count, while a label
+// drawn at every paint among them keeps showing from its picture.
+TEST(TextLayoutCache, StaysWithinItsBytesUnderEverChangingDrawnFigures) {
+    DibCanvas c(240, 40, RGB(0, 0, 0));
+    CFont font;
+    font.CreateFont(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, u"Tahoma");
+    CFont* old = c.dc.SelectObject(&font);
+    c.dc.SetTextColor(RGB(255, 255, 0));
+    c.dc.SetBkMode(TRANSPARENT);
+    auto* cache = TextLayoutCache::For(platform::gdi::TextFont{QFont(), 1, 0});
+    ASSERT_NE(cache, nullptr);
+    const auto draw = [&](const CString& t) {
+        CRect box(20, 10, 236, 30);
+        c.dc.FillSolidRect(0, 0, 240, 40, RGB(0, 0, 0));
+        c.dc.DrawText(t, -1, &box, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
+    };
+    const CString label(u"Margin level 1,250.45%");
+    qsizetype most = 0;
+    std::uint64_t labelShown = 0;
+    for (int i = 0; i < 3 * TextLayoutCache::kHalf; ++i) {
+        const CString figure(std::to_string(1900.0 + i * 0.07).substr(0, 7).c_str());
+        // Drawn three times: the third comes from its picture, with its glyphs' pixels worked out.
+        for (int k = 0; k < 3; ++k) draw(figure);
+        most = std::max(most, cache->Bytes());
+        if (i % 50 == 0) {
+            const std::uint64_t before = TextLayoutCache::PicturesShown();
+            draw(label);
+            labelShown += TextLayoutCache::PicturesShown() - before;
+        }
+    }
+    // One half fills up to its bytes and then becomes the older half.
+    EXPECT_LE(most, 2 * TextLayoutCache::kHalfBytes + 4096);
+    EXPECT_LT(cache->Size(), 2 * TextLayoutCache::kHalf) << "bounded by its bytes first";
+    EXPECT_GE(labelShown, static_cast<std::uint64_t>(3 * TextLayoutCache::kHalf / 50 - 2)) << "the label was dropped among the figures";
+    c.dc.SelectObject(old);
+}
+
 // What a cell's text is drawn with; a repaint in the same state copies the text's kept picture.
 struct CellState {
     const char* name;
