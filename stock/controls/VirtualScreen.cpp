@@ -108,11 +108,16 @@ void CVirtualScreen::ShowWnd(CVirtualWnd* pane, BOOL show) {
     if (!node) return;
     const bool wasShown = IsNodeShown(node);
     node->visible = show ? 1 : 0;
+    VirtualWndNode* left = nullptr;
     if (!show) {
-        // Input state that points into the hidden part of the tree is dropped, without events.
+        // Input state that points into the hidden part of the tree is dropped, without events,
+        // except that the pane under the mouse hears it left: otherwise what it draws at the
+        // mouse (the chart's crosshair labels) comes back with it and stays when the mouse goes.
+        if (m_hover && !IsNodeShown(m_hover)) left = m_hover;
         for (VirtualWndNode** held : {&m_pressed, &m_released, &m_focus, &m_hover})
             if (*held && !IsNodeShown(*held)) *held = nullptr;
     }
+    if (left) left->pane->OnMouseLeave();
     if (wasShown != IsNodeShown(node)) InvalidateLayers(0, NodeVisibleRect(node));
     UpdateChildCtrlVisibility(node);
 }

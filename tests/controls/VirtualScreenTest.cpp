@@ -186,6 +186,31 @@ TEST_F(VirtualScreenTest, HidingThePressedPaneDropsItsButtonUp) {
     EXPECT_TRUE(Take().empty());
 }
 
+// A pane swapped for another under a still mouse (the chart for the full tick list and back)
+// hears the mouse left it, once: it must not come back drawing what follows the mouse.
+TEST_F(VirtualScreenTest, HidingThePaneUnderTheMouseTellsItTheMouseLeft) {
+    ProbePane chart("chart", log), list("list", log);
+    screen.AddWnd(&chart, nullptr, TRUE, CRect(0, 0, 200, 200));
+    screen.AddWnd(&list, nullptr, FALSE, CRect(0, 0, 200, 200));
+    Take();
+    Move({50, 50});
+    EXPECT_EQ(Take(), (Log{"chart enter", "chart move 50,50"}));
+    screen.ShowWnd(&chart, FALSE);
+    screen.ShowWnd(&list, TRUE);
+    EXPECT_EQ(Take(), (Log{"chart leave"}));
+    screen.ShowWnd(&list, FALSE);
+    screen.ShowWnd(&chart, TRUE);
+    EXPECT_TRUE(Take().empty()) << "the list never had the mouse";
+    // The mouse goes without moving over the chart again: nothing more to tell.
+    screen.SendMessage(WM_MOUSELEAVE, 0, 0);
+    EXPECT_TRUE(Take().empty());
+    // Hiding a pane the mouse is not over tells nothing.
+    Move({60, 60});
+    Take();
+    screen.ShowWnd(&list, FALSE);
+    EXPECT_TRUE(Take().empty());
+}
+
 TEST_F(VirtualScreenTest, LosingCaptureMidDragSendsButtonUpAtMinusOne) {
     ProbePane a("A", log);
     screen.AddWnd(&a, nullptr, TRUE, CRect(0, 0, 100, 100));
