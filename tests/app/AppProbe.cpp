@@ -1012,15 +1012,17 @@ void ReloginTick(HWND, UINT, UINT_PTR timer, DWORD) {
             return;
         }
         case 4: {
+            // Once both logins are done (the board's tabs are built again from the market list the
+            // login brings; a loaded machine shows the chart's history before that).
+            const CGoldTraderDlg* trader = CGoldTraderDlg::GetInstance();
+            const bool loggedIn = trader && trader->MainWindowShown() && trader->PositionsLoaded() &&
+                                  CState::GetInstance()->m_nMarketState.load() == 3 &&
+                                  CTradeData::GetInstance()->GetProductCount() > 0;
             if (g_reloginDepth) {
                 CReportView* depth = DepthBoard(view);
-                // Once both logins are done and quotes newer than the login flow again.
-                const CGoldTraderDlg* trader = CGoldTraderDlg::GetInstance();
-                const bool loggedIn = trader && trader->MainWindowShown() && trader->PositionsLoaded() &&
-                                      CState::GetInstance()->m_nMarketState.load() == 3 &&
-                                      CTradeData::GetInstance()->GetProductCount() > 0;
+                // And quotes newer than the login flow again.
                 if (!shown || !depth || ((!loggedIn || NewestQuoteTime() <= g_quoteStamp + 2) && ++waited < 400)) return;
-            } else if (!shown || !chart || (chart->GetKLineWnd().VisibleCount() <= 1 && ++waited < 100)) {
+            } else if (!shown || !chart || ((!loggedIn || chart->GetKLineWnd().VisibleCount() <= 1) && ++waited < 400)) {
                 return;
             }
             ::KillTimer(nullptr, timer);
