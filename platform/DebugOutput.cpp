@@ -1,6 +1,7 @@
 #include "platform/DebugOutput.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <atomic>
