@@ -73,6 +73,12 @@ function(kvz3_pch target)
     endif()
     set_property(GLOBAL PROPERTY KVZ3_PCH_OWNER_${A_SHARE} ${target})
   endif()
+  # The each-source check precompiles the standard library alone: any other header there would
+  # hide a source that forgot to include it, which the run command's build (no precompiled
+  # headers) then stops at.
+  if(KVZ3_SYNTAX_ONLY)
+    set(A_UNPARSED_ARGUMENTS)
+  endif()
   target_precompile_headers(${target} PRIVATE ${KVZ3_PCH_HEADERS} ${A_UNPARSED_ARGUMENTS})
 endfunction()
 

@@ -55,10 +55,13 @@ if [ "${KVZ3_QUICK:-0}" != 1 ]; then
   # 2. Each source on its own, as the run command's and a plain build compile them: a batch
   #    hides a source that leans on a header an earlier source of its batch included. Only
   #    parsed (nothing links): the code is generated and checked in the two builds already.
-  #    With clang, which parses faster, the standard headers precompiled. A parsed source leaves
-  #    an empty object (cmake/parse-stamp.sh), so a second run parses only what changed. A source
-  #    alone in a batch of the clang or the GCC build (a program or batch of one source) was
-  #    compiled on its own there already.
+  #    With clang, as the run command builds, and nothing precompiled beyond the standard
+  #    library: a Qt or test header precompiled here hid a source that forgot it, and the run
+  #    command's build stopped there. A parsed source leaves an empty object
+  #    (cmake/parse-stamp.sh), so a second run parses only what changed. A source alone in a
+  #    batch of the GCC build (a program or batch of one source) was compiled on its own there
+  #    already, with nothing precompiled; one alone in a batch of the clang build was not (that
+  #    build precompiles Qt and test headers).
   GCC_BUILD=${KVZ3_GCC_BUILD:-build-gcc}
   SOLO_BUILD=${KVZ3_SOLO_BUILD:-build-solo}
   PLAIN_TARGETS="texts_fit_tests;gold_orderdlg_tests;frame_languages_tests;e2e_tradewin_tests"
@@ -100,7 +103,7 @@ if [ "${KVZ3_QUICK:-0}" != 1 ]; then
       { cat "$GCC_BUILD/solo-configure.log"; echo "Configuring $SOLO_BUILD failed"; exit 1; }
     mapfile -t all < <(objects_of "$SOLO_BUILD")
     mapfile -t sources < <(printf '%s\n' "${all[@]}" | grep -vFxf <(sources_of "$SOLO_BUILD" |
-      awk 'NR == FNR { alone[$0] = 1; next } $2 in alone { print $1 }' <(alone_in_a_batch "$BUILD" "$GCC_BUILD") -))
+      awk 'NR == FNR { alone[$0] = 1; next } $2 in alone { print $1 }' <(alone_in_a_batch "$GCC_BUILD") -))
     echo "== Each source on its own: ${#sources[@]} sources ($(( ${#all[@]} - ${#sources[@]} )) more compiled alone in a batch)"
     compile nice -n 10 ninja -C "$SOLO_BUILD" -j "$JOBS" "${sources[@]}"
   ) > "$GCC_LOG" 2>&1 &
