@@ -70,28 +70,43 @@ int ColourDistance(std::uint32_t a, std::uint32_t b) {
     return std::max({dr, dg, db});
 }
 
-// Pixels of `mask` where a k x k square of the mask fits around them (erode), or where one of
-// the square reaches the mask (dilate), through a table of running sums.
-std::vector<std::uint8_t> SquareFilter(const std::vector<std::uint8_t>& mask, int w, int h, int k, bool erode) {
-    std::vector<int> sum(static_cast<std::size_t>(w + 1) * static_cast<std::size_t>(h + 1), 0);
-    const auto at = [&](int x, int y) -> int& { return sum[static_cast<std::size_t>(y) * static_cast<std::size_t>(w + 1) + static_cast<std::size_t>(x)]; };
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            at(x + 1, y + 1) = mask[static_cast<std::size_t>(y) * w + x] + at(x, y + 1) + at(x + 1, y) - at(x, y);
-    std::vector<std::uint8_t> out(mask.size(), 0);
-    const int r = k / 2;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int x0 = std::max(0, x - r), y0 = std::max(0, y - r), x1 = std::min(w, x + r + 1), y1 = std::min(h, y + r + 1);
-            const int n = at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0);
-            out[static_cast<std::size_t>(y) * w + x] = erode ? n == (x1 - x0) * (y1 - y0) : n > 0;
+// The inked pixels that lie in runs of at least `k` pixels of one colour (neighbours within a small
+// distance) both across and down: the body of a filled area, not a thin line or a glyph's stroke.
+// A box's margins around its text count too, however little room the text leaves (a price tag's
+// text fills all but three rows of it).
+std::vector<std::uint8_t> ThickAreas(const std::vector<std::uint32_t>& pixels, const std::vector<std::uint8_t>& ink, int w, int h, int k) {
+    const std::size_t n = pixels.size();
+    std::vector<int> across(n, 0), down(n, 0);
+    const auto same = [&](std::size_t a, std::size_t b) { return ink[a] && ink[b] && ColourDistance(pixels[a], pixels[b]) <= 24; };
+    for (int y = 0; y < h; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+        for (int x = 0; x < w;) {
+            int end = x + 1;
+            while (end < w && same(row + static_cast<std::size_t>(end) - 1, row + static_cast<std::size_t>(end))) ++end;
+            for (int i = x; i < end; ++i) across[row + static_cast<std::size_t>(i)] = end - x;
+            x = end;
         }
+    }
+    for (int x = 0; x < w; ++x) {
+        const auto at = [&](int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x); };
+        for (int y = 0; y < h;) {
+            int end = y + 1;
+            while (end < h && same(at(end - 1), at(end))) ++end;
+            for (int i = y; i < end; ++i) down[at(i)] = end - y;
+            y = end;
+        }
+    }
+    std::vector<std::uint8_t> out(n, 0);
+    // A long run of two rows or columns is a margin too (a tab's text leaves two rows above it).
+    constexpr int kLong = 16;
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = ink[i] && ((across[i] >= k && down[i] >= k) || (across[i] >= kLong && down[i] >= 2) || (down[i] >= kLong && across[i] >= 2));
     return out;
 }
 
 // Finds the filled boxes among the inked areas of the grey picture and prints those holding a text
-// readable: the box light, its text dark. A box is a solid area (a 5 x 5 square fits in it
-// everywhere, so a thin stroke or a glyph is none) of one colour, or of one that changes smoothly;
+// readable: the box light, its text dark. A box is a solid area (runs of three pixels or more both
+// across and down, so a thin line or stroke is none) of one colour, or of one that changes smoothly;
 // its text is what differs from that colour and lies wholly inside the box, away from its edges (a
 // line that crosses a candle's body enters from outside and is no text). A solid area without such
 // a text (a candle's body, a volume bar) prints as before.
@@ -100,7 +115,7 @@ std::vector<std::uint8_t> SquareFilter(const std::vector<std::uint8_t>& mask, in
 void ReadableBoxes(const platform::WindowImage& shown, const std::vector<std::uint8_t>& ink, std::vector<std::uint32_t>& grey) {
     const int w = shown.width, h = shown.height;
     const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    const std::vector<std::uint8_t> solid = SquareFilter(SquareFilter(ink, w, h, 5, true), w, h, 5, false);
+    const std::vector<std::uint8_t> solid = ThickAreas(shown.pixels, ink, w, h, 3);
     std::vector<int> label(n, 0);
     std::vector<std::size_t> stack, members;
     std::vector<std::int8_t> inBox;  // per pixel of a box's rectangle: 1 its ground, 0 other
@@ -158,9 +173,24 @@ void ReadableBoxes(const platform::WindowImage& shown, const std::vector<std::ui
         }
         const auto local = [&](int x, int y) { return static_cast<std::size_t>(y - top) * static_cast<std::size_t>(bw) + static_cast<std::size_t>(x - left); };
         inBox.assign(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh), 0);
+        const auto isGround = [&](int x, int y) {
+            return ColourDistance(shown.pixels[static_cast<std::size_t>(y) * w + x], rowGround[static_cast<std::size_t>(y - top)]) <= 24;
+        };
+        std::vector<std::pair<int, int>> reach;
         for (std::size_t i : members) {
             const int x = static_cast<int>(i % static_cast<std::size_t>(w)), y = static_cast<int>(i / static_cast<std::size_t>(w));
-            if (ColourDistance(shown.pixels[i], rowGround[static_cast<std::size_t>(y - top)]) <= 24) inBox[local(x, y)] = 1;
+            if (isGround(x, y)) inBox[local(x, y)] = 1, reach.emplace_back(x, y);
+        }
+        // The ground reaches on into the thin margins between the text and the edges (too narrow
+        // to be solid themselves), so that the text stays apart from the edges.
+        while (!reach.empty()) {
+            const auto [x, y] = reach.back();
+            reach.pop_back();
+            for (const auto& [nx, ny] : {std::pair{x - 1, y}, std::pair{x + 1, y}, std::pair{x, y - 1}, std::pair{x, y + 1}}) {
+                if (nx < left || nx > right || ny < top || ny > bottom || inBox[local(nx, ny)] || !isGround(nx, ny)) continue;
+                inBox[local(nx, ny)] = 1;
+                reach.emplace_back(nx, ny);
+            }
         }
         // The text: the parts other than the ground (eight-connected) that touch no edge of the box.
         seen.assign(inBox.size(), 0);
@@ -188,6 +218,23 @@ void ReadableBoxes(const platform::WindowImage& shown, const std::vector<std::ui
                 for (const auto& [px, py] : part) text.push_back(static_cast<std::size_t>(py) * w + px);
             }
         if (text.size() < 10) continue;
+        // A frame around a field (a focused box's outline) holds more than its own ground: the
+        // field inside is a box of its own, no text of the frame's.
+        const auto ground = static_cast<std::size_t>(std::count(inBox.begin(), inBox.end(), 1));
+        if (text.size() > ground) continue;
+        // A box's ground runs along its edges (a rounded corner or a notch in one corner aside);
+        // the strokes of a glyph around its counters do not.
+        // A rounded corner takes the most of the outermost row and column: the next two count too.
+        const auto edgeShare = [&](bool row, int at, int inward) {
+            const int len = row ? bw : bh;
+            for (int step = 0; step < 3; ++step, at += inward) {
+                int on = 0;
+                for (int k = 0; k < len; ++k) on += inBox[row ? local(left + k, at) : local(at, top + k)];
+                if (on * 4 >= len * 3) return true;
+            }
+            return false;
+        };
+        if (!(edgeShare(true, top, 1) || edgeShare(true, bottom, -1)) || !(edgeShare(false, left, 1) || edgeShare(false, right, -1))) continue;
         labelled.push_back(RECT{left, top, right, bottom});
         for (int y = top; y <= bottom; ++y)
             for (int x = left; x <= right; ++x)
@@ -200,8 +247,9 @@ void ReadableBoxes(const platform::WindowImage& shown, const std::vector<std::ui
         int farthest = 48;
         for (std::size_t i : text) farthest = std::max(farthest, distance(i));
         for (std::size_t i : text) {
-            const int d = std::clamp(distance(i), 16, farthest);
-            grey[i] = Grey(static_cast<std::uint32_t>(kBoxGrey * (farthest - d) / (farthest - 16)));
+            // Darkened in the middle tones as the strokes outside boxes are (a small pale label).
+            const double t = static_cast<double>(farthest - std::clamp(distance(i), 16, farthest)) / (farthest - 16);
+            grey[i] = Grey(static_cast<std::uint32_t>(kBoxGrey * t * t));
         }
     }
 }
@@ -220,8 +268,15 @@ void ReadableBoxes(const platform::WindowImage& shown, const std::vector<std::ui
 void GreyForPrinting(platform::WindowImage& image, bool whiteSkin) {
     const COLORREF* scheme = CConfig::GetInstance()->m_aColours;
     auto asRef = [](std::uint32_t p) -> COLORREF { return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16); };
-    constexpr int kGround = 0x40, kInk = 0xA0;  // brightest channel on the black skin
-    constexpr int kWhiteInk = 0x60, kWhiteGround = 0xC0;  // darkest channel on the white skin
+    // Areas (grounds, panels, boxes, bodies) follow one ramp; thin strokes (texts, lines) and
+    // their smoothed edges another that reaches nearer to the ground and darkens their middle
+    // tones, so that a small label in the tiles' grey (119), whose one-pixel strokes are lighter
+    // still on screen, prints dark instead of as a faint grey lost on paper.
+    constexpr int kGround = 0x40, kInk = 0x80;  // brightest channel on the black skin
+    constexpr int kWhiteInk = 0x80, kWhiteGround = 0xC0;  // darkest channel on the white skin
+    constexpr int kStrokeGround = 0x28, kWhiteStrokeGround = 0xE8;
+    const std::vector<std::uint8_t> area =
+        ThickAreas(image.pixels, std::vector<std::uint8_t>(image.pixels.size(), 1), image.width, image.height, 3);
     std::vector<std::uint32_t> grey(image.pixels.size());
     std::vector<std::uint8_t> ink(image.pixels.size());
     for (std::size_t i = 0; i < image.pixels.size(); ++i) {
@@ -232,8 +287,15 @@ void GreyForPrinting(platform::WindowImage& image, bool whiteSkin) {
         const int v = !whiteSkin ? 255 * (kInk - std::clamp(lightest, kGround, kInk)) / (kInk - kGround)
                                  : 255 * (std::clamp(darkest, kWhiteInk, kWhiteGround) - kWhiteInk) / (kWhiteGround - kWhiteInk);
         ink[i] = v < 230;
+        int shade = v;
+        if (!area[i]) {
+            const double t = !whiteSkin ? static_cast<double>(kInk - std::clamp(lightest, kStrokeGround, kInk)) / (kInk - kStrokeGround)
+                                        : static_cast<double>(std::clamp(darkest, kWhiteInk, kWhiteStrokeGround) - kWhiteInk) /
+                                              (kWhiteStrokeGround - kWhiteInk);
+            shade = static_cast<int>(255 * t * t);
+        }
         const bool text = c == scheme[6] || c == scheme[7] || c == scheme[29] || c == scheme[36];
-        grey[i] = Grey(static_cast<std::uint32_t>(text ? 0 : v));
+        grey[i] = Grey(static_cast<std::uint32_t>(text ? 0 : shade));
     }
     if (!image.Empty()) ReadableBoxes(image, ink, grey);
     image.pixels = std::move(grey);
