@@ -274,7 +274,7 @@ void GreyForPrinting(platform::WindowImage& image, bool whiteSkin) {
     // still on screen, prints dark instead of as a faint grey lost on paper.
     constexpr int kGround = 0x40, kInk = 0x80;  // brightest channel on the black skin
     constexpr int kWhiteInk = 0x80, kWhiteGround = 0xC0;  // darkest channel on the white skin
-    constexpr int kStrokeGround = 0x28, kWhiteStrokeGround = 0xE8;
+    constexpr int kStrokeGround = 0x20, kStrokeInk = 0x70, kWhiteStrokeInk = 0x90, kWhiteStrokeGround = 0xE8;
     const std::vector<std::uint8_t> area =
         ThickAreas(image.pixels, std::vector<std::uint8_t>(image.pixels.size(), 1), image.width, image.height, 3);
     std::vector<std::uint32_t> grey(image.pixels.size());
@@ -289,9 +289,9 @@ void GreyForPrinting(platform::WindowImage& image, bool whiteSkin) {
         ink[i] = v < 230;
         int shade = v;
         if (!area[i]) {
-            const double t = !whiteSkin ? static_cast<double>(kInk - std::clamp(lightest, kStrokeGround, kInk)) / (kInk - kStrokeGround)
-                                        : static_cast<double>(std::clamp(darkest, kWhiteInk, kWhiteStrokeGround) - kWhiteInk) /
-                                              (kWhiteStrokeGround - kWhiteInk);
+            const double t = !whiteSkin ? static_cast<double>(kStrokeInk - std::clamp(lightest, kStrokeGround, kStrokeInk)) / (kStrokeInk - kStrokeGround)
+                                        : static_cast<double>(std::clamp(darkest, kWhiteStrokeInk, kWhiteStrokeGround) - kWhiteStrokeInk) /
+                                              (kWhiteStrokeGround - kWhiteStrokeInk);
             shade = static_cast<int>(255 * t * t);
         }
         const bool text = c == scheme[6] || c == scheme[7] || c == scheme[29] || c == scheme[36];

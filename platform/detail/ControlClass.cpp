@@ -1,5 +1,6 @@
 #include "platform/detail/ControlClass.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 
 #include "platform/Button.h"
 #include "platform/ComboBox.h"
+#include "platform/CtrlTypes.h"
 #include "platform/DateTimeCtrl.h"
 #include "platform/Dc.h"
 #include "platform/Edit.h"
@@ -112,6 +114,19 @@ void ApplyCtlColor(HWND hwnd, UINT msg, QWidget* inner) {
     greyed(QPalette::WindowText, QPalette::Window);
     greyed(QPalette::Text, QPalette::Base);
     greyed(QPalette::ButtonText, QPalette::Button);
+    // An edit shows its selection only while it has the focus, unless its style keeps it shown
+    // (ES_NOHIDESEL), as on Win32: a text the program selected in a box the user is not in (a
+    // trade tile's lots, selected whole at every resize) shows no highlight on screen, nor as a
+    // block on a printed page.
+    if (auto* line = qobject_cast<QLineEdit*>(inner)) {
+        const bool hidden = !line->hasFocus() && !(st->style & ES_NOHIDESEL);
+        const QPalette plain = QApplication::palette(inner);
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            pal.setColor(group, QPalette::Highlight, hidden ? pal.color(group, QPalette::Base) : plain.color(group, QPalette::Highlight));
+            pal.setColor(group, QPalette::HighlightedText,
+                         hidden ? pal.color(group, QPalette::Text) : plain.color(group, QPalette::HighlightedText));
+        }
+    }
     if (pal != inner->palette()) inner->setPalette(pal);
 }
 

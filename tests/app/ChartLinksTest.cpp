@@ -1179,6 +1179,18 @@ TEST_F(ChartLinksTest, PrintedBoxesKeepTheirTextsReadable) {
     ASSERT_TRUE(kline.HasBars());
     CDeepReportWnd* depth = board_->GetDepthReport();
     ASSERT_TRUE(depth && !depth->ActiveTiles().empty());
+    CTradeData::GetInstance()->m_TradeSetting.TradeMode = 1;
+    depth->SendMessage(WM_DATA_UPDATE, 36, 0);
+    platform::PumpPending();
+    {
+        // The first tile's sell price rises and its buy price falls: its boxes take their colours.
+        CTradeCell& tile = *depth->ActiveTiles().front();
+        QuoteRecord q{};
+        ASSERT_TRUE(CData::GetInstance()->GetMarketData().GetOneMarket(tile.Current().productId, &q, nullptr, false));
+        q.quote.sell += 1.0f;
+        q.quote.buy -= 1.0f;
+        tile.UpdateQuote(q);
+    }
     platform::SetDefaultPrinterOverride(true);
     const auto luma = [](std::uint32_t p) { return (((p >> 16) & 0xFF) * 299 + ((p >> 8) & 0xFF) * 587 + (p & 0xFF) * 114) / 1000; };
     for (int skin : {0, 1}) {
@@ -1187,7 +1199,7 @@ TEST_F(ChartLinksTest, PrintedBoxesKeepTheirTextsReadable) {
         platform::PumpPending();
         ASSERT_FALSE(lines.GetLines().empty()) << where << ": the position's line";
         // The boxes, in the view's coordinates.
-        std::vector<std::pair<std::string, CRect>> boxes;
+        std::vector<std::pair<std::string, CRect>> boxes, labels;
         const auto inView = [&](CVirtualScreen& screen, CRect r) {
             screen.ClientToScreen(&r);
             view().ScreenToClient(&r);
@@ -1214,6 +1226,13 @@ TEST_F(ChartLinksTest, PrintedBoxesKeepTheirTextsReadable) {
             };
             boxes.emplace_back("the board's sell box", onTile(tile.Rects().sellArea));
             boxes.emplace_back("the board's buy box", onTile(tile.Rects().buyArea));
+            boxes.emplace_back("a tile's lots box", onTile(tile.Rects().lotsBox));
+            // The small grey labels: "last" before the price, the time, "low" and "high".
+            const TileRects& r = tile.Rects();
+            labels = {{"the tile's last label", onTile(CRect(r.pricePart.left + 8, r.pricePart.top, r.pricePart.left + 36, r.pricePart.bottom))},
+                      {"the tile's time", onTile(CRect(r.timePart.right - 60, r.timePart.top, r.timePart.right - 8, r.timePart.bottom))},
+                      {"the tile's low label", onTile(CRect(r.low.left + 8, r.low.top, r.low.left + 34, r.low.bottom + 2))},
+                      {"the tile's high label", onTile(CRect(r.high.right - 34, r.high.top, r.high.right - 8, r.high.bottom + 2))}};
         }
         platform::WindowImage shown, printed;
         ASSERT_TRUE(platform::RenderWindow(view().GetSafeHwnd(), shown));
@@ -1239,8 +1258,8 @@ TEST_F(ChartLinksTest, PrintedBoxesKeepTheirTextsReadable) {
                     texts += std::abs(static_cast<int>(luma(p)) - static_cast<int>(luma(ground))) > 80;
                 }
             ASSERT_GT(texts, 10) << "no text in the box on screen";
-            // On paper, within the box's edges: light and dark apart, whichever is the text (a
-            // coloured box with a white text on the white skin prints dark with its text white).
+            // On paper, within the box's edges, in either skin: a light box (most of it) with its
+            // text dark in it, never a dark block with a light text.
             const CRect paper(static_cast<int>((box.left + 1) * f) + 1, static_cast<int>((box.top + 1) * f) + 1,
                               static_cast<int>((box.right - 1) * f) - 1, static_cast<int>((box.bottom - 1) * f) - 1);
             int light = 0, dark = 0, all = 0;
@@ -1250,11 +1269,39 @@ TEST_F(ChartLinksTest, PrintedBoxesKeepTheirTextsReadable) {
                     light += v >= 170;
                     dark += v < 100;
                 }
-            EXPECT_GT(light * 20, all) << "printed as a block of ink: " << light << " light pixels of " << all;
-            EXPECT_GT(dark * 20, all) << "printed blank: " << dark << " dark pixels of " << all;
+            // The box's ground: a row of its margin above the text and one below it, clear of the
+            // rounded corners, prints light (a dark block with a light text has them dark).
+            for (const int inward : {1, -1}) {
+                int best = 0, groundAll = 0;
+                for (int k = 1; k <= 3; ++k) {
+                    const int row = inward > 0 ? box.top + k : box.bottom - 1 - k;
+                    const int y = static_cast<int>((row + 0.5) * f);
+                    int groundLight = 0;
+                    groundAll = 0;
+                    for (int x = static_cast<int>((box.left + 4) * f); x < static_cast<int>((box.right - 4) * f); ++x, ++groundAll)
+                        groundLight += luma(printed.pixels[static_cast<std::size_t>(y) * printed.width + x]) >= 170;
+                    best = std::max(best, groundLight);
+                }
+                EXPECT_GT(best * 10, groundAll * 8) << "printed as a dark block: its " << (inward > 0 ? "top" : "bottom") << " margin has "
+                                                     << best << " light pixels of " << groundAll;
+            }
+            EXPECT_GT(dark, 20) << "its text printed faint or blank: " << dark << " dark pixels of " << all;
+        }
+        // The small labels print dark enough to read, not as a faint grey.
+        for (const auto& [name, label] : labels) {
+            SCOPED_TRACE(where + ", " + name);
+            const CRect paper(static_cast<int>(label.left * f), static_cast<int>(label.top * f), static_cast<int>(label.right * f),
+                              static_cast<int>(label.bottom * f));
+            int dark = 0;
+            for (int y = paper.top; y < paper.bottom; ++y)
+                for (int x = paper.left; x < paper.right; ++x)
+                    dark += luma(printed.pixels[static_cast<std::size_t>(y) * printed.width + x]) < 90;
+            EXPECT_GT(dark, 12) << "printed faint";
         }
     }
     CTradeData::GetInstance()->ClearPositionRows();
+    CTradeData::GetInstance()->m_TradeSetting.TradeMode = 0;
+    depth->SendMessage(WM_DATA_UPDATE, 36, 0);
     board_->ShowBlock(true);
     platform::SetPrintPreviewHook(nullptr);
     platform::SetDefaultPrinterOverride(std::nullopt);
