@@ -1258,17 +1258,14 @@ TEST_F(ChartLinksTest, PrintedBoxesKeepTheirTextsReadable) {
                     texts += std::abs(static_cast<int>(luma(p)) - static_cast<int>(luma(ground))) > 80;
                 }
             ASSERT_GT(texts, 10) << "no text in the box on screen";
-            // On paper, within the box's edges, in either skin: a light box (most of it) with its
-            // text dark in it, never a dark block with a light text.
+            // On paper, within the box's edges, in either skin: a light box with its text dark in
+            // it, never a dark block with a light text.
             const CRect paper(static_cast<int>((box.left + 1) * f) + 1, static_cast<int>((box.top + 1) * f) + 1,
                               static_cast<int>((box.right - 1) * f) - 1, static_cast<int>((box.bottom - 1) * f) - 1);
-            int light = 0, dark = 0, all = 0;
+            int dark = 0, all = 0;
             for (int y = paper.top; y < paper.bottom; ++y)
-                for (int x = paper.left; x < paper.right; ++x, ++all) {
-                    const int v = static_cast<int>(luma(printed.pixels[static_cast<std::size_t>(y) * printed.width + x]));
-                    light += v >= 170;
-                    dark += v < 100;
-                }
+                for (int x = paper.left; x < paper.right; ++x, ++all)
+                    dark += luma(printed.pixels[static_cast<std::size_t>(y) * printed.width + x]) < 100;
             // The box's ground: a row of its margin above the text and one below it, clear of the
             // rounded corners, prints light (a dark block with a light text has them dark).
             for (const int inward : {1, -1}) {
@@ -1285,6 +1282,8 @@ TEST_F(ChartLinksTest, PrintedBoxesKeepTheirTextsReadable) {
                 EXPECT_GT(best * 10, groundAll * 8) << "printed as a dark block: its " << (inward > 0 ? "top" : "bottom") << " margin has "
                                                      << best << " light pixels of " << groundAll;
             }
+            // The lots box's text is small: a dark block in it is a highlight, not its text.
+            if (name == "a tile's lots box") EXPECT_LT(dark * 8, all) << "a dark block in the box: " << dark << " dark pixels of " << all;
             EXPECT_GT(dark, 20) << "its text printed faint or blank: " << dark << " dark pixels of " << all;
         }
         // The small labels print dark enough to read, not as a faint grey.
