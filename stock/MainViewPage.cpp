@@ -158,6 +158,8 @@ void CMainView::RedrawPaneButtons() {
 // ---- Building and clearing pages ----
 
 void CMainView::ClearPage() {
+    // The page's charts go: a drawing half-made on one of them goes with them.
+    CKLineView::CancelDrawingEverywhere();
     IBusinessWnd::Activate(nullptr);
     m_layout.SetMaximised(nullptr);
     m_layout.RemoveAll();

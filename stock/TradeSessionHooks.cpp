@@ -31,6 +31,7 @@
 #include "platform/MessageQueue.h"
 #include "web/DomainUpdateMgr.h"
 #include "platform/ProcessClock.h"
+#include "views/KLineView.h"
 
 void CTradeSessionHooks::ShowReLoginDialog(const CString& reason) { ::ShowReLoginDialog(reason); }
 
@@ -150,6 +151,9 @@ void CTradeSessionHooks::ClearTradeEventTexts() {
 }
 
 void CTradeSessionHooks::LeaveAccount() {
+    // A drawing left half-made belongs to nobody after the switch: it is dropped, not finished
+    // on the next account's charts or kept in the page of the account left.
+    CKLineView::CancelDrawingEverywhere();
     if (CVelmoraApp* app = GetVelmoraApp()) app->KeepPageOfLeavingAccount();
 }
 

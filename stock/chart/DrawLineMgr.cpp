@@ -593,6 +593,26 @@ void CDrawLineMgr::AddLine() {
     RepaintTracking();
 }
 
+bool CDrawLineMgr::IsDrawingHalfMade() const {
+    return m_bTracking || m_bMoving || m_bAnchorDrag || m_bDragImage || m_nDrawClicks % 2 || m_nMoveClicks % 2 || m_nAnchorReleases % 2;
+}
+
+bool CDrawLineMgr::CancelDrawing() {
+    if (!IsDrawingHalfMade()) return false;
+    m_bTracking = m_bMoving = m_bAnchorDrag = m_bDragImage = 0;
+    m_bHover = m_bMarksShown = 0;
+    m_nDrawClicks = m_nMoveClicks = m_nAnchorReleases = 0;
+    m_ptFirst = m_ptCur = m_ptDragBegin = m_ptDragEnd = POINT{};
+    ReleaseMouse();
+    const int tool = CurTool();
+    if (tool != DLT_NONE) {
+        PostToolEnd(tool);
+        SetTool(DLT_NONE);
+    }
+    RepaintTracking();
+    return true;
+}
+
 int CDrawLineMgr::OnRButtonUp(int x, int y) {
     if (!m_bHover && !m_bAnchorDrag) return 0;
     if (!m_pChart || !m_pChart->Screen() || !m_pChart->Wnd()) return 0;
@@ -1012,6 +1032,8 @@ void CDrawLineMgr::AdoptLines(std::vector<DrawLineRecord> lines, bool save) {
 }
 
 void CDrawLineMgr::LoadLines() {
+    // Another product's or period's lines: a drawing begun on the data left is dropped with them.
+    CancelDrawing();
     m_lines.clear();
     m_pRoutines->m_shownLines.clear();
     m_bFileFound = false;

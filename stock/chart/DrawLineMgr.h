@@ -41,6 +41,11 @@ public:
     void DeleteSelectedLine();
     void DeleteAllLines();
     void AddLine();
+    // Drops what the mouse left half-made (a line's first click, a line being moved or one of its
+    // ends dragged): nothing of it is kept or written, and the tool it was drawn with goes back to
+    // none. The stored lines stay as they are. True when there was something to drop.
+    bool CancelDrawing();
+    bool IsDrawingHalfMade() const;
     void PostToolEnd(int tool);
     void ShowLineTip(int flag, int x, int y);
 

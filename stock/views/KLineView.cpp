@@ -251,6 +251,8 @@ void CKLineView::OnInitialHabits() {
 }
 
 void CKLineView::OnDestroy() {
+    // A chart closed in the middle of a drawing: nothing of it is kept, and its tool ends with it.
+    CancelDrawing();
     RegisterWithStores(false);
     if (IBusinessWnd::GetActivePane() == this) IBusinessWnd::Activate(nullptr);
     m_kline.SetActive(FALSE);
@@ -648,6 +650,22 @@ CDrawLineMgr& CKLineView::GetLineMgr(int kind, int pane) {
     if (kind == DCK_FENSHI) return m_fenshiLines[pane];
     if (kind == DCK_TICK) return m_tickLines[pane];
     return m_drawLines[pane];
+}
+
+bool CKLineView::CancelDrawing() {
+    bool dropped = false;
+    for (int k = DCK_KLINE; k < DCK_COUNT; ++k)
+        for (int p = 0; p < 5; ++p) dropped = GetLineMgr(k, p).CancelDrawing() || dropped;
+    if (dropped && m_palette && m_palette->GetSafeHwnd()) m_palette->ResetToolButton();
+    return dropped;
+}
+
+void CKLineView::CancelDrawingEverywhere() {
+    for (CKLineView* v : LiveViews()) {
+        v->CancelDrawing();
+        if (v->m_palette && v->m_palette->GetSafeHwnd()) v->m_palette->ResetToolButton();
+    }
+    for (int& tool : CurDrawLineType) tool = DLT_NONE;
 }
 
 bool CKLineView::RunDrawToolCommand(UINT id) {
@@ -1266,6 +1284,8 @@ BOOL CKLineView::PreTranslateMessage(MSG* pMsg) {
         return TRUE;
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE &&
         (pMsg->hwnd == m_hWnd || pMsg->hwnd == m_screen.GetSafeHwnd())) {
+        // Escape first drops a drawing left half-made; the next one does what Escape does.
+        if (CancelDrawing()) return TRUE;
         if (m_nChartType == CT_TICK_LIST)
             m_fullTicks.OnKeyDown(VK_ESCAPE);
         else if (m_nChartType == CT_TICK)

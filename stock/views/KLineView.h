@@ -135,6 +135,12 @@ public:
     CDrawLineMgr& GetLineMgr(int kind, int pane);
     // The drawing-tool commands 697-733 (tools, delete line, attributes, delete all, calendar).
     bool RunDrawToolCommand(UINT id);
+    // Drops a drawing the mouse left half-made on any of the chart's panes (true when there was
+    // one); the palette's tool button is released with it.
+    bool CancelDrawing();
+    // The page is going (an account switch, another page): every chart's half-made drawing is
+    // dropped and no drawing tool stays chosen for the charts that come next.
+    static void CancelDrawingEverywhere();
     // Command 33442: shows the floating drawing-tool palette (made on first use).
     void ShowDrawPalette();
     CDlgDrawTool* GetDrawPalette() { return m_palette.get(); }

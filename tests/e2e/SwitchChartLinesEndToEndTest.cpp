@@ -5,7 +5,11 @@
 
 #include "EventWait.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "DemoBrokerFixture.h"
 #include "GoldTrade.h"
@@ -20,6 +24,9 @@
 #include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
 #include "platform/MessageQueue.h"
+#include "platform/Profile.h"
+#include "platform/TestInput.h"
+#include "platform/Utf.h"
 #include "views/KLineView.h"
 
 namespace {
@@ -79,6 +86,86 @@ TEST_F(SwitchChartLines, AnAccountSwitchLeavesNoLineOfTheOldAccountOnTheChart) {
     ASSERT_TRUE(platform::PumpUntil([&] { return dlg->GetAccountId() == second.accountId && dlg->MainWindowShown(); }, kEventWaitMs));
     platform::PumpPending();
     EXPECT_TRUE(chart->GetTradeLines().GetLines().empty()) << "the new account holds no position";
+}
+
+// The line file's drawn lines, as the file holds them.
+int LinesInFile(const CString& path) {
+    std::ifstream in(std::filesystem::path(platform::Utf16ToUtf8(path.view())));
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    int n = 0;
+    for (auto at = text.find("<DrawLine"); at != std::string::npos; at = text.find("<DrawLine", at + 1)) ++n;
+    return n;
+}
+
+// A line finished with two clicks, then the line tool again and one click on the chart; the
+// account switches to the real account and back to the demo one. The half-made line is dropped:
+// no tool stays chosen, a click on the chart afterwards draws nothing, and neither the chart nor
+// its line file holds more than the finished line. (The next click finished the line begun
+// before the switch and wrote it into the demo account's file.)
+TEST_F(SwitchChartLines, ALineHalfMadeAtAnAccountSwitchIsDroppedAndAFinishedLineKept) {
+    using namespace platform::testinput;
+    const std::string ini = dir.Utf8("config/demo/demoaccount.ini");
+    const CString password = platform::ProfileString(CString(platform::Utf8ToUtf16(ini).c_str()), u"account", u"password");
+    const CString demoName = platform::ProfileString(CString(platform::Utf8ToUtf16(ini).c_str()), u"account", u"name");
+    const std::uint32_t demoId = dlg->GetAccountId();
+    CMainView& view = frame->m_wndView;
+    view.InitDefaultPage();
+    platform::PumpPending();
+    auto* chart = dynamic_cast<CKLineView*>(view.FindFirstPane(BUSINESS_KLINE_VIEW));
+    ASSERT_TRUE(chart);
+    chart->ChooseProduct(gold);
+    CKLineWnd& k = chart->GetKLineWnd();
+    ASSERT_TRUE(platform::PumpUntil([&] { return k.m_bData && k.m_nId == gold && k.VisibleCount() >= 20; }, kEventWaitMs));
+    platform::PumpPending();
+    CDrawLineMgr& mgr = chart->GetLineMgr(DCK_KLINE, 0);
+    ASSERT_TRUE(mgr.m_pChart);
+    mgr.DeleteAllLines();
+    const CString file = mgr.GetFilePath();
+    ASSERT_FALSE(file.IsEmpty());
+    const auto halfMade = [&] { return mgr.m_bTracking || mgr.m_nDrawClicks % 2 == 1; };
+    const RECT plot = mgr.m_pChart->PlotArea(0);
+    const POINT o = chart->GetScreen().GetWndOrigin(&k);
+    const HWND screen = chart->GetScreen().GetSafeHwnd();
+    const auto click = [&](int x, int y) {
+        const POINT at{o.x + plot.left + x, o.y + plot.top + y};
+        SendMouse(screen, Mouse::Move, Button::None, at);
+        SendMouse(screen, Mouse::Press, Button::Left, at, MK_LBUTTON);
+        SendMouse(screen, Mouse::Release, Button::Left, at);
+        platform::PumpPending();
+    };
+    // A line finished: the line tool, two clicks.
+    ASSERT_TRUE(chart->RunDrawToolCommand(700));
+    click(40, 30);
+    click(180, 110);
+    ASSERT_EQ(mgr.m_lines.size(), 1u);
+    ASSERT_EQ(LinesInFile(file), 1);
+    // One begun: the tool again and one click.
+    ASSERT_TRUE(chart->RunDrawToolCommand(700));
+    click(60, 90);
+    ASSERT_TRUE(halfMade());
+
+    struct Step {
+        int real;
+        CString account;
+    } steps[] = {{1, u"86000001"}, {0, demoName}};
+    for (const Step& s : steps) {
+        const std::uint32_t before = dlg->GetAccountId();
+        dlg->SwitchLoginEx(s.real, s.account, password);
+        ASSERT_TRUE(platform::PumpUntil(
+            [&] { return dlg->GetAccountId() != 0 && dlg->GetAccountId() != before && dlg->MainWindowShown() && dlg->GetAccountSwitchFlag() == 0; },
+            kEventWaitMs))
+            << platform::Utf16ToUtf8(s.account.view());
+    }
+    ASSERT_EQ(dlg->GetAccountId(), demoId);
+    EXPECT_FALSE(halfMade()) << "the line begun before the switch is still being drawn";
+    EXPECT_EQ(CurDrawLineType[DCK_KLINE], DLT_NONE) << "the line tool stays chosen after the switch";
+    // The user clicks on the chart again, away from where the line was begun.
+    chart->ChooseProduct(gold);
+    ASSERT_TRUE(platform::PumpUntil([&] { return k.m_bData && k.m_nId == gold && k.VisibleCount() >= 20; }, kEventWaitMs));
+    click(200, 40);
+    click(220, 60);
+    EXPECT_LE(mgr.m_lines.size(), 1u) << "the half-made line was finished after the switch";
+    EXPECT_EQ(LinesInFile(file), 1) << "the demo account's line file holds the half-made line or lost the finished one";
 }
 
 }  // namespace
