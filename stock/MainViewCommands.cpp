@@ -493,8 +493,10 @@ void CMainView::ReloadKLineViews() {
     FindKLineViews(charts);
     for (IBusinessWnd* chart : charts) {
         const int product = m_layout.GetKLineProduct(chart);
-        m_layout.LoadKLineView(chart, 0, -1, 0);
-        m_layout.LoadKLineView(chart, product, -1, 0);
+        // Each pane keeps the linkage the user gave it (an unlinked pane stays unlinked through a
+        // login again after a lost connection).
+        m_layout.LoadKLineView(chart, 0, -1, 0, true);
+        m_layout.LoadKLineView(chart, product, -1, 0, true);
     }
 }
 

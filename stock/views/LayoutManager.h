@@ -74,8 +74,9 @@ public:
     void InitPrimaryView();
     // The product a K-line view shows (0 for none or another kind of window).
     int GetKLineProduct(IBusinessWnd* view) const;
-    // Loads a product into a view: the steps shared by CreateKLineView and InitPrimaryView.
-    void LoadKLineView(IBusinessWnd* view, int codeId, int chartType, int chartIndex);
+    // Loads a product into a view: the steps shared by CreateKLineView and InitPrimaryView. A new
+    // view takes chart chartIndex's kept linkage; a view read again (keepLinkage) keeps its own.
+    void LoadKLineView(IBusinessWnd* view, int codeId, int chartType, int chartIndex, bool keepLinkage = false);
     // The weekly chart of the four-chart layout.
     void SetKLineWeekly(IBusinessWnd* view);
     void UpdateTradeLines(int codeId, int itemId, int kind, int change);

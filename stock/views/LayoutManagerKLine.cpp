@@ -23,13 +23,13 @@ IBusinessWnd* CLayoutManager::CreateKLineView(int chartType, bool load, int code
     return view;
 }
 
-void CLayoutManager::LoadKLineView(IBusinessWnd* view, int codeId, int chartType, int chartIndex) {
+void CLayoutManager::LoadKLineView(IBusinessWnd* view, int codeId, int chartType, int chartIndex, bool keepLinkage) {
     auto* kview = dynamic_cast<CKLineView*>(view);
     if (!kview) return;
     SymbolInfo info;
     int key = 0;
     if (CData::GetInstance()->GetDict().GetSymbolInfo(codeId, &info)) key = static_cast<int>(info.Key());
-    kview->SetLinked(CUserUsageHabit::GetInstance()->GetChartBool(chartIndex, u"Linkage", 1) != 0);
+    if (!keepLinkage) kview->SetLinked(CUserUsageHabit::GetInstance()->GetChartBool(chartIndex, u"Linkage", 1) != 0);
     RegisterHwnd(kview);
     kview->LoadProduct(codeId, key, chartType, 0);
     if (kview->GetChartType() == 0) kview->GetKLineWnd().RecalcAllIndicators();

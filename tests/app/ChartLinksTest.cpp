@@ -1560,3 +1560,57 @@ TEST_F(ChartLinksTest, AtFourChartsEveryTitleBarControlIsReachableAndTheLinkageB
     }
     CTextRes::GetInstance()->SetLangType(LANG_CHS);
 }
+
+// Four charts, the top-right pane unlinked with its linkage button, then the page's data read again
+// as a login of the same account after a lost connection does: the pane stays unlinked, its button
+// says so, and a product picked on another chart reaches the linked panes only. (The pane came
+// back linked and followed the others.)
+TEST_F(ChartLinksTest, AnUnlinkedPaneStaysUnlinkedThroughALoginAgain) {
+    frame_->MoveWindow(0, 0, 1600, 1000);
+    std::vector<IBusinessWnd*> panes;
+    view().FindKLineViews(panes);
+    ASSERT_FALSE(panes.empty());
+    panes.front()->SendMessage(WM_COMMAND, 8008, 0);
+    platform::PumpPending();
+    panes.clear();
+    view().FindKLineViews(panes);
+    ASSERT_EQ(panes.size(), 4u);
+    std::vector<CKLineView*> charts;
+    for (IBusinessWnd* p : panes) {
+        charts.push_back(dynamic_cast<CKLineView*>(p));
+        ASSERT_TRUE(charts.back());
+        charts.back()->SetLinked(true);
+    }
+    // The top-right pane: the rightmost of the topmost.
+    auto rectOf = [](CWnd* w) {
+        CRect rc;
+        w->GetWindowRect(&rc);
+        return rc;
+    };
+    CKLineView* topRight = charts.front();
+    for (CKLineView* c : charts) {
+        const CRect r = rectOf(c), best = rectOf(topRight);
+        if (r.top < best.top || (r.top == best.top && r.left > best.left)) topRight = c;
+    }
+    ASSERT_GT(rectOf(topRight).left, 0) << "a pane on the right";
+    topRight->GetTitleWnd().RefreshControls();
+    platform::PumpPending();
+    Click(topRight->GetTitleWnd().m_btnLink);
+    ASSERT_FALSE(topRight->IsLinked());
+    const std::int32_t kept = topRight->GetProduct();
+
+    view().ReloadPageData();
+    platform::PumpPending();
+    EXPECT_FALSE(topRight->IsLinked()) << "the pane unlinked before the login is linked again";
+    EXPECT_FALSE(topRight->GetTitleWnd().m_btnLink.m_bOn);
+    EXPECT_EQ(topRight->GetProduct(), kept);
+
+    CKLineView* picker = charts.front() == topRight ? charts.back() : charts.front();
+    const std::int32_t other = kept == silver ? platinum : silver;
+    picker->ChooseProduct(other);
+    platform::PumpPending();
+    for (CKLineView* c : charts) {
+        if (c == topRight) EXPECT_EQ(c->GetProduct(), kept) << "the unlinked pane follows the others";
+        else EXPECT_EQ(c->GetProduct(), other) << "a linked pane";
+    }
+}
