@@ -34,6 +34,12 @@
 // "depthkey" the market depth's block);
 // when the broker is gone and the login window is back, FILE.break holds its tip; once FILE.go
 // exists the login button is pressed, and FILE gets the same facts once the page is back.
+// With "--relogin-unlink" the page becomes four charts and the top-right pane's linkage button is
+// clicked before the broker goes; after the login a product is picked on a linked pane (FILE.before
+// and FILE get each chart's linkage and product; ProbeLinesAndLinks.inc).
+// "--half-drawn FILE": a line drawn and another begun with one click, then the switch to the real
+// account and back; FILE gets what the chart and its line file hold at each stop
+// (ProbeLinesAndLinks.inc).
 // "--open-close-windows FILE [--window-rounds N]": once the main window has settled, every web
 // window of the menus (the trade-record report, the four information pages, the message centre,
 // the user guide as a desktop without a program for web pages has it in the program) and the
@@ -227,6 +233,7 @@
 #include "DlgHotKey.h"
 #include "Gold/GoldTrader/DlgTradeSetting.h"
 #include "chart/DrawLineMgr.h"
+#include "core/XmlDoc.h"
 #include "chart/DrawLineTypes.h"
 #include "core/ConfigBlobs.h"
 #include "data/ZiXuan.h"
@@ -929,6 +936,12 @@ bool DepthOnTab(CMainView& view) {
     return false;
 }
 
+// "--relogin-unlink" (ProbeLinesAndLinks.inc): four charts with the top-right pane unlinked.
+bool g_reloginUnlink = false;
+bool UnlinkTopRightPane(CMainView& view);
+std::string LinkFacts(CMainView& view, const std::string& prefix);
+std::string PickOnALinkedPane(CMainView& view);
+
 CDlgLogin* LoginWindow() {
     CLoginWndHolder* holder = CLoginWndHolder::GetInstance();
     return holder && holder->HasLoginDlg() ? holder->GetLoginDlg() : nullptr;
@@ -950,8 +963,8 @@ void ReloginTick(HWND, UINT, UINT_PTR timer, DWORD) {
     switch (stage) {
         case 0: {
             if (!shown || !chart || chart->GetKLineWnd().VisibleCount() <= 1) return;
-            if (g_reloginDepth) {
-                stage = 10;
+            if (g_reloginDepth || g_reloginUnlink) {
+                stage = g_reloginDepth ? 10 : 20;
                 return;
             }
             CString caption;
@@ -1004,6 +1017,11 @@ void ReloginTick(HWND, UINT, UINT_PTR timer, DWORD) {
             stage = 4;
             return;
         }
+        case 20:
+            if (!UnlinkTopRightPane(view)) return;
+            WriteFacts(g_reloginReport + ".before", ChosenFacts(*frame) + LinkFacts(view, ""));
+            stage = 2;
+            return;
         case 10: {
             // The market depth in the chart's place, on the tab the user clicks.
             if (!DepthOnTab(view)) return;
@@ -1026,7 +1044,7 @@ void ReloginTick(HWND, UINT, UINT_PTR timer, DWORD) {
                 return;
             }
             ::KillTimer(nullptr, timer);
-            WriteFacts(g_reloginReport, ChosenFacts(*frame));
+            WriteFacts(g_reloginReport, ChosenFacts(*frame) + (g_reloginUnlink ? PickOnALinkedPane(view) : std::string()));
             platform::RenderWindowToPng(frame->GetSafeHwnd(), g_reloginReport + ".png");
             frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
             return;
@@ -2779,6 +2797,8 @@ void WriteEverythingTick(HWND, UINT, UINT_PTR timer, DWORD) {
     frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
 }
 
+#include "ProbeLinesAndLinks.inc"
+
 
 // ---- a chart's own choices across a restart and a language switch ---------------------------
 
@@ -3292,6 +3312,7 @@ public:
         if (ok && !g_chartReport.empty()) ::SetTimer(nullptr, 0, 200, &ChartKeptTick);
         if (ok && !g_thingsReport.empty()) ::SetTimer(nullptr, 0, 200, &AccountThingsTick);
         if (ok && !g_writesReport.empty()) ::SetTimer(nullptr, 0, 200, &WriteEverythingTick);
+        if (ok && !g_halfReport.empty()) ::SetTimer(nullptr, 0, 200, &HalfDrawnTick);
         if (ok && !g_accountReport.empty()) {
             CBindDlgBase::SetShowHook(&AnswerBindDialog);
             platform::SetMessageWatch(&WatchTheSwitch);
@@ -3360,6 +3381,10 @@ int main(int argc, char** argv) {
         } else if (a == "--account-things" && i + 2 < argc) {
             g_thingsStage = std::atoi(argv[++i]);
             g_thingsReport = argv[++i];
+        } else if (a == "--relogin-unlink") {
+            g_reloginUnlink = true;
+        } else if (a == "--half-drawn" && i + 1 < argc) {
+            g_halfReport = argv[++i];
         } else if (a == "--write-everything" && i + 1 < argc) {
             g_writesReport = argv[++i];
         } else if (a == "--keep" && i + 2 < argc) {

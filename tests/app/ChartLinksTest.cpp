@@ -42,6 +42,7 @@
 #include "core/LangPublic.h"
 #include "core/StockPublic.h"
 #include "core/UserUsageHabit.h"
+#include "core/XmlDoc.h"
 #include "data/DataTestUtil.h"
 #include "data/DataTradeBridge.h"
 #include "dlg/DlgMessage.h"
@@ -1612,5 +1613,70 @@ TEST_F(ChartLinksTest, AnUnlinkedPaneStaysUnlinkedThroughALoginAgain) {
     for (CKLineView* c : charts) {
         if (c == topRight) EXPECT_EQ(c->GetProduct(), kept) << "the unlinked pane follows the others";
         else EXPECT_EQ(c->GetProduct(), other) << "a linked pane";
+    }
+}
+
+// A line begun with one click of the line tool and left half-made is dropped by what takes its
+// chart away from under it: Escape, another period, another product, the page closed. The tool
+// goes back to none, further clicks draw nothing and no line reaches the line file. (The next
+// click finished the line on whatever the chart showed then and wrote it into the file.)
+TEST_F(ChartLinksTest, ALineHalfMadeIsDroppedByEscapeAPeriodAProductOrThePageClosing) {
+    using namespace platform::testinput;
+    SaveGoldDayBars();
+    enum class End { Escape, Period, Product, Page };
+    for (const End end : {End::Escape, End::Period, End::Product, End::Page}) {
+        SCOPED_TRACE("how the drawing ends: " + std::to_string(static_cast<int>(end)));
+        view().InitDefaultPage();
+        platform::PumpPending();
+        auto* chart = dynamic_cast<CKLineView*>(view().FindFirstPane(BUSINESS_KLINE_VIEW));
+        ASSERT_TRUE(chart);
+        chart->GetKLineWnd().SetPeriod(5, TRUE);
+        chart->LoadProduct(gold, static_cast<int>(kMetals), CT_KLINE, 0);
+        platform::PumpPending();
+        ASSERT_TRUE(chart->GetKLineWnd().HasBars());
+        IBusinessWnd::Activate(chart);
+        CDrawLineMgr* mgr = &chart->GetLineMgr(DCK_KLINE, 0);
+        mgr->DeleteAllLines();
+        const CString file = mgr->GetFilePath();
+        ASSERT_FALSE(file.IsEmpty());
+        const auto click = [&](CKLineView& c, int x, int y) {
+            CDrawLineMgr& m = c.GetLineMgr(DCK_KLINE, 0);
+            const RECT plot = m.m_pChart->PlotArea(0);
+            const POINT o = c.GetScreen().GetWndOrigin(&c.GetKLineWnd());
+            const POINT at{o.x + plot.left + x, o.y + plot.top + y};
+            const HWND s = c.GetScreen().GetSafeHwnd();
+            SendMouse(s, Mouse::Move, Button::None, at);
+            SendMouse(s, Mouse::Press, Button::Left, at, MK_LBUTTON);
+            SendMouse(s, Mouse::Release, Button::Left, at);
+            platform::PumpPending();
+        };
+        ASSERT_TRUE(chart->RunDrawToolCommand(700));
+        click(*chart, 40, 30);
+        ASSERT_TRUE(mgr->IsDrawingHalfMade());
+
+        switch (end) {
+            case End::Escape: TypeKey(chart->GetScreen().GetSafeHwnd(), VK_ESCAPE); break;
+            case End::Period: chart->GetKLineWnd().SetPeriod(6, TRUE); break;
+            case End::Product: chart->ChooseProduct(silver); break;
+            case End::Page:
+                view().InitDefaultPage();
+                platform::PumpPending();
+                chart = dynamic_cast<CKLineView*>(view().FindFirstPane(BUSINESS_KLINE_VIEW));
+                ASSERT_TRUE(chart);
+                chart->GetKLineWnd().SetPeriod(5, TRUE);
+                chart->LoadProduct(gold, static_cast<int>(kMetals), CT_KLINE, 0);
+                mgr = &chart->GetLineMgr(DCK_KLINE, 0);
+                break;
+        }
+        platform::PumpPending();
+        EXPECT_FALSE(mgr->IsDrawingHalfMade());
+        EXPECT_EQ(CurDrawLineType[DCK_KLINE], DLT_NONE) << "the line tool stays chosen";
+        if (end == End::Escape) EXPECT_EQ(chart->GetChartType(), CT_KLINE) << "the Escape that drops the line does nothing else";
+        click(*chart, 180, 110);
+        click(*chart, 200, 60);
+        EXPECT_TRUE(mgr->m_lines.empty()) << "a line was drawn";
+        CString text;
+        CXmlDoc::LoadTextFile(text, nullptr, file.GetString());
+        EXPECT_EQ(text.Find(u"<DrawLine"), -1) << "the line file holds a line";
     }
 }

@@ -60,6 +60,37 @@ protected:
     }
 };
 
+// A line drawn on the demo chart, then the line tool and one click on the chart; the message centre
+// open; the switch to the real account and back through the title bar's menu. Back on the demo
+// account no tool stays chosen, two more clicks on the chart draw nothing, and the chart and its
+// line file hold the finished line only. (The clicks after the switch finished a line with the tool
+// left from before it and wrote it into the demo account's file.)
+TEST_F(AccountThingsProgram, ALineHalfMadeAtAnAccountSwitchIsDroppedNotSaved) {
+    {
+        std::string error;
+        sim::GatewayAccounts accounts;
+        ASSERT_TRUE(accounts.Open((dir_.path() / "gateway.sqlite").string(), error)) << error;
+        ASSERT_TRUE(accounts.Add(sim::GatewayServer::kDemoLogin, "seed-pass", 100000, nullptr));
+        ASSERT_TRUE(accounts.Add(sim::GatewayServer::kRealLogin, "seed-pass", 20000, nullptr));
+    }
+    std::unique_ptr<ChildProcess> broker = StartBroker();
+    const Facts_t f = RunProbe({"--half-drawn"}, dir_.path() / "half");
+    broker->Signal(SIGTERM);
+    broker->Wait(20000);
+    std::string told;
+    for (const auto& [k, v] : f) told += k + "=" + v + "\n";
+    ASSERT_TRUE(f.count("after.lines")) << told;
+    EXPECT_EQ(f.at("demo.halfmade"), "1") << told;
+    EXPECT_EQ(f.at("demo.filelines"), "1") << told;
+    EXPECT_NE(f.at("real.account"), f.at("demo.account"));
+    EXPECT_EQ(f.at("back.account"), f.at("demo.account"));
+    EXPECT_EQ(f.at("back.file"), f.at("demo.file"));
+    EXPECT_EQ(f.at("back.halfmade"), "0") << told;
+    EXPECT_EQ(f.at("back.tool"), "34") << "the line tool stays chosen after the switch\n" << told;
+    EXPECT_EQ(f.at("after.lines"), "1") << "the finished line only\n" << told;
+    EXPECT_EQ(f.at("after.filelines"), "1") << "the line file holds the finished line only\n" << told;
+}
+
 TEST_F(AccountThingsProgram, EachAccountKeepsItsOwnThingsAcrossSwitchesAndARestart) {
     {
         std::string error;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -345,6 +346,33 @@ TEST_F(ProgramAgainstBroker, ALoginAfterTheBrokerCameBackKeepsThePeriodAndTheBoa
     EXPECT_EQ(after.at("tabname"), before.at("tabname"));
     EXPECT_EQ(after.at("kinds"), before.at("kinds"));
     EXPECT_GT(std::atoi(after.at("bars").c_str()), 1) << "the chart has its history again";
+}
+
+// Four charts with the top-right pane unlinked by its linkage button: through the login after the
+// broker came back the pane stays unlinked, and a product picked on a linked pane reaches the
+// other linked panes, not that one. (The pane came back linked and followed the others.)
+TEST_F(ProgramAgainstBroker, AnUnlinkedPaneStaysUnlinkedThroughALoginAfterTheBrokerCameBack) {
+    std::map<std::string, std::string> before, after;
+    ASSERT_NO_FATAL_FAILURE(LogInAgainAfterTheBrokerCameBack({"--relogin-unlink"}, before, after));
+    ASSERT_EQ(std::count(before.at("links").begin(), before.at("links").end(), '0'), 1) << before.at("links");
+    EXPECT_EQ(after.at("after.links"), before.at("links")) << "the linkage of each pane after the login";
+    const std::size_t topRight = static_cast<std::size_t>(std::atoi(after.at("topright").c_str()));
+    ASSERT_EQ(before.at("links").at(2 * topRight), '0') << before.at("links");
+    ASSERT_TRUE(after.count("picked")) << "no linked pane to pick a product on";
+    // Each pane's product after the pick: the picked product on every linked pane, the unlinked
+    // pane's own product on it.
+    std::vector<std::string> products, beforePick;
+    for (auto [text, out] : {std::pair{after.at("picked.products"), &products}, std::pair{after.at("after.products"), &beforePick}}) {
+        std::istringstream in(text);
+        for (std::string p; std::getline(in, p, ',');) out->push_back(p);
+    }
+    ASSERT_EQ(products.size(), 4u) << after.at("picked.products");
+    ASSERT_EQ(beforePick.size(), 4u);
+    for (std::size_t i = 0; i < products.size(); ++i) {
+        if (i == topRight) EXPECT_EQ(products[i], beforePick[i]) << "the unlinked pane followed the pick";
+        else EXPECT_EQ(products[i], after.at("picked")) << "linked pane " << i;
+    }
+    EXPECT_EQ(after.at("picked.links"), before.at("links"));
 }
 
 // A market depth left on the precious metals tab (where it opened) keeps that tab through the login
