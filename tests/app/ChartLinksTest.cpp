@@ -1653,6 +1653,7 @@ TEST_F(ChartLinksTest, ALineHalfMadeIsDroppedByEscapeAPeriodAProductOrThePageClo
         ASSERT_TRUE(chart->RunDrawToolCommand(700));
         click(*chart, 40, 30);
         ASSERT_TRUE(mgr->IsDrawingHalfMade());
+        const HWND chartWnd = chart->GetSafeHwnd();
 
         switch (end) {
             case End::Escape: TypeKey(chart->GetScreen().GetSafeHwnd(), VK_ESCAPE); break;
@@ -1669,9 +1670,13 @@ TEST_F(ChartLinksTest, ALineHalfMadeIsDroppedByEscapeAPeriodAProductOrThePageClo
                 break;
         }
         platform::PumpPending();
+        if (end != End::Page && !(::IsWindow(chartWnd) && CWnd::FromHandle(chartWnd) == chart)) {
+            ADD_FAILURE() << "the chart left its pane";
+            continue;
+        }
         EXPECT_FALSE(mgr->IsDrawingHalfMade());
         EXPECT_EQ(CurDrawLineType[DCK_KLINE], DLT_NONE) << "the line tool stays chosen";
-        if (end == End::Escape) EXPECT_EQ(chart->GetChartType(), CT_KLINE) << "the Escape that drops the line does nothing else";
+        if (end == End::Escape) EXPECT_EQ(chart->GetChartType(), CT_KLINE) << "the Escape that drops the line does more";
         click(*chart, 180, 110);
         click(*chart, 200, 60);
         EXPECT_TRUE(mgr->m_lines.empty()) << "a line was drawn";
