@@ -100,16 +100,21 @@ INT_PTR CDialog::DoModal() {
     m_nModalResult = -1;
     // Set before the window exists so EndDialog inside OnInitDialog ends the dialog at once.
     m_continueModal = true;
-    // A dialog asked for without an owner belongs to the main window once that shows, as the
-    // framework's safe owner makes it: it stands above the main window and comes up with it. The
-    // window that happens to be active is no owner then: where no window manager runs, that is
-    // often none, or a passing window (the login's) that hides and takes the dialog with it
-    // below the main window.
+    // A dialog asked for without an owner belongs to the window the user is in over the main
+    // window, as the framework's safe owner makes it: the main window's last active popup (an order
+    // window whose OK was refused, a formula editor), or the main window itself. The window that
+    // happens to be active is no owner while the main window shows: where no window manager runs,
+    // that is often none, or a passing window (the login's) that hides and takes the dialog with
+    // it below the main window.
     CWnd* parent = m_pParentWnd;
-    if (!parent)
-        if (CWnd* main = AfxGetMainWnd(); main && main != this && main->GetSafeHwnd() && main->IsWindowVisible()) parent = main;
-    if (!parent) parent = CWnd::GetActiveWindow();
     HWND owner = parent ? TopLevelOf(parent->m_hWnd) : nullptr;
+    if (!parent) {
+        if (CWnd* main = AfxGetMainWnd(); main && main != this && main->GetSafeHwnd() && main->IsWindowVisible())
+            owner = ::GetLastActivePopup(TopLevelOf(main->m_hWnd));
+        else if (CWnd* active = CWnd::GetActiveWindow(); active && active != this)
+            owner = TopLevelOf(active->m_hWnd);
+        parent = CWnd::FromHandle(owner);
+    }
     // A window held by a modal dialog hands the ownership to that dialog, as the framework's
     // safe owner does: a question asked over the main window while the user is in a dialog belongs
     // to the dialog, which it holds and hands the keyboard back to.
@@ -119,6 +124,10 @@ INT_PTR CDialog::DoModal() {
             owner = popup->m_hWnd;
         }
     }
+    // The window at the root of the owner's chain (the main window under an order window) is held
+    // too while the dialog shows, as the framework holds it.
+    HWND root = owner;
+    for (HWND up = owner ? ::GetParent(owner) : nullptr; up && up != owner; up = ::GetParent(up)) root = up;
     // The window the user was in (another modal dialog above a disabled owner, say) gets the
     // keyboard back at the end, as Win32 gives it to the next window that takes input.
     const HWND previous = ::GetActiveWindow();
@@ -126,6 +135,8 @@ INT_PTR CDialog::DoModal() {
         m_continueModal = false;
         return -1;
     }
+    const bool disableRoot = root && root != owner && ::IsWindowEnabled(root);
+    if (disableRoot) ::EnableWindow(root, FALSE);
     const bool disableOwner = owner && ::IsWindowEnabled(owner);
     if (disableOwner) ::EnableWindow(owner, FALSE);
     const HWND self = m_hWnd;
@@ -136,6 +147,7 @@ INT_PTR CDialog::DoModal() {
     m_continueModal = false;
     // The owner comes back before the dialog goes, so the activation returns to it.
     if (disableOwner) ::EnableWindow(owner, TRUE);
+    if (disableRoot && ::IsWindow(root)) ::EnableWindow(root, TRUE);
     if (IsWindow(self)) {
         ShowWindow(SW_HIDE);
         DestroyWindow();

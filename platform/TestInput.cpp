@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include "platform/detail/ControlClass.h"
 #include "platform/detail/WndWidget.h"
@@ -301,5 +302,25 @@ bool EscapeSystemDialog() {
 }
 
 void ForgetActiveWindow() { QApplication::setActiveWindow(nullptr); }
+
+HWND TransientParentOf(HWND hWnd) {
+    QWidget* w = detail::WidgetOf(hWnd);
+    QWindow* win = w && w->isWindow() ? w->windowHandle() : nullptr;
+    if (!win || !win->transientParent()) return nullptr;
+    // The X window system hears of the transient parent for these kinds of window alone.
+    switch (win->type()) {
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Tool:
+    case Qt::SplashScreen:
+    case Qt::ToolTip:
+    case Qt::Drawer:
+    case Qt::Popup: break;
+    default: return nullptr;
+    }
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == win->transientParent()) return detail::HwndOfWidget(top);
+    return nullptr;
+}
 
 }  // namespace platform::testinput

@@ -46,6 +46,10 @@ void TypeText(HWND hWnd, LPCWSTR text);
 // a menu or a window closed, or a click it did not turn into an activation).
 void ForgetActiveWindow();
 
+// The window the window system is told a top-level window stands above (its WM_TRANSIENT_FOR
+// on X, which a window manager keeps it over); null when none is told.
+HWND TransientParentOf(HWND hWnd);
+
 // How many beeps the process has made so far (MessageBeep): what a person hears of a refusal.
 int BeepCount();
 

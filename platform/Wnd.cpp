@@ -105,6 +105,18 @@ QPointer<QWidget>& LastActivated() {
     return w;
 }
 
+// A window made active is the last active popup of every window that owns it, as Win32 keeps
+// it: a box asked for without an owner goes to the window the user is in.
+void NoteActivated(const QWidget* win) {
+    const HWND h = platform::detail::HwndOfWidget(win);
+    WndState* st = platform::detail::StateOf(h);
+    if (!st || st->widget != win || (st->style & WS_CHILD)) return;
+    for (int depth = 0; st && depth < 32; ++depth) {
+        st->lastActivePopup = h;
+        st = (st->style & WS_CHILD) ? nullptr : platform::detail::StateOf(st->parent);
+    }
+}
+
 // Win32 moves the activation at once, for the keys typed next too; the toolkit waits for the
 // window system's word (on X, a round trip later), so a key that opened a window still counted
 // the window behind as the active one.
@@ -113,6 +125,7 @@ void Activate(QWidget* win) {
     if (!win->isVisible()) return;
     QApplication::setActiveWindow(win);
     LastActivated() = win;
+    NoteActivated(win);
 }
 
 // The activation of a window hidden (or destroyed) while active goes to its owner, as on Win32.
@@ -124,6 +137,9 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
+        // The window manager's activation (a click on a window) counts as the platform's does.
+        if (e->type() == QEvent::WindowActivate && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow())
+            NoteActivated(static_cast<QWidget*>(o));
         if (e->type() != QEvent::Hide || e->spontaneous() || !o->isWidgetType()) return false;
         auto* w = static_cast<QWidget*>(o);
         if (!w->isWindow() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) return false;
@@ -138,6 +154,40 @@ protected:
         return false;
     }
 };
+
+// The kind of top-level window the toolkit makes. An owned window is a dialog to the window
+// system: an X window manager keeps a window above the one it is transient for only when it is a
+// dialog (or a tool window), the way Windows keeps an owned window above its owner; a normal
+// window gets no WM_TRANSIENT_FOR at all, so a click on the owner covered its boxes.
+Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle, bool owned) {
+    Qt::WindowFlags flags = (exStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : owned ? Qt::Dialog : Qt::Window;
+    const bool frameless = (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION;
+    if (frameless) flags |= Qt::FramelessWindowHint;
+    // A dialog's frame has no minimize or maximize buttons unless asked for, as the styles do.
+    if (owned && !frameless && (style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX))) {
+        flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+        if (style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+    }
+    if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+    return flags;
+}
+
+// The window system is told the owner before an owned window maps: a window manager reads
+// WM_TRANSIENT_FOR when the window appears. The toolkit names it only when the owner had a
+// window of its own as the owned one got its own, and keeps it from then on.
+void TellTransientParent(QWidget* w) {
+    if (!w->isWindow()) return;
+    if (!w->parentWidget()) {
+        if (QWindow* h = w->windowHandle(); h && h->transientParent()) h->setTransientParent(nullptr);
+        return;
+    }
+    QWidget* owner = w->parentWidget()->window();
+    if (!owner->windowHandle()) owner->createWinId();
+    if (!w->windowHandle()) w->createWinId();
+    if (QWindow* h = w->windowHandle(); h && owner->windowHandle() && h->transientParent() != owner->windowHandle())
+        h->setTransientParent(owner->windowHandle());
+}
 
 void WatchOwnerActivation() {
     static QPointer<QObject> filter;
@@ -309,12 +359,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     WndWidget* parentWidget = platform::detail::WidgetOf(parent);
     Qt::WindowFlags flags;
     QWidget* qparent = parentWidget;
-    if (!(style & WS_CHILD)) {
-        flags = Qt::Window;
-        if ((style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION) flags |= Qt::FramelessWindowHint;
-        if (exStyle & WS_EX_TOOLWINDOW) flags |= Qt::Tool;
-        if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
-    }
+    if (!(style & WS_CHILD)) flags = TopLevelFlags(style, exStyle, qparent != nullptr);
     m_hWnd = WindowTable().Add(st);
     st->hwnd = m_hWnd;
     WatchOwnerActivation();
@@ -970,9 +1015,14 @@ HWND SetParent(HWND child, HWND newParent) {
     if (w) {
         const bool vis = !w->isHidden();
         const QRect g = w->geometry();
-        w->setParent(platform::detail::WidgetOf(newParent), w->windowFlags());
+        Qt::WindowFlags flags = w->windowFlags();
+        if (!(st->style & WS_CHILD)) flags = TopLevelFlags(st->style, st->exStyle, newParent != nullptr);
+        w->setParent(platform::detail::WidgetOf(newParent), flags);
         w->setGeometry(g);
-        if (vis) w->show();
+        if (vis) {
+            TellTransientParent(w);
+            w->show();
+        }
     }
     return old ? old : reinterpret_cast<HWND>(0);
 }
@@ -1172,6 +1222,7 @@ BOOL ShowWindow(HWND hWnd, int cmd) {
         platform::detail::CallWndProc(hWnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
     w = platform::detail::WidgetOf(hWnd);
     if (!w) return wasVisible;
+    if (show && w->isWindow()) TellTransientParent(w);
     switch (cmd) {
     case SW_HIDE: w->hide(); break;
     case SW_SHOWMINIMIZED:
@@ -1288,7 +1339,19 @@ BOOL SetForegroundWindow(HWND hWnd) {
 HWND GetLastActivePopup(HWND hWnd) {
     WndWidget* w = platform::detail::WidgetOf(hWnd);
     if (!w) return hWnd;
-    const HWND h = platform::detail::HwndOfWidget(ActivationTarget(w->window()));
+    QWidget* top = w->window();
+    QWidget* pick = top;
+    // The window it owns that was active last, while that one still shows and is still its own
+    // (a hidden or closed one hands back to the owner).
+    if (WndState* st = platform::detail::StateOf(platform::detail::HwndOfWidget(top)))
+        if (QWidget* last = platform::detail::WidgetOf(st->lastActivePopup);
+            last && last != top && last->isWindow() && last->isVisible() && !last->isMinimized())
+            for (QWidget* o = last->parentWidget(); o; o = o->parentWidget())
+                if (o == top) {
+                    pick = last;
+                    break;
+                }
+    const HWND h = platform::detail::HwndOfWidget(ActivationTarget(pick));
     return h ? h : hWnd;
 }
 

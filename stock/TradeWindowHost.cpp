@@ -30,6 +30,7 @@
 #include "web/WebPageDlg1.h"
 #include "platform/MessageBox.h"
 #include "platform/ShownMessageBoxes.h"
+#include "platform/Wnd.h"
 #include "platform/WinApp.h"
 #include "platform/Wnd.h"
 
@@ -37,12 +38,12 @@ int CTradeWindowHost::ShowMessage(const CString& text, const CString& caption, U
     // In mini mode over the mini window, which stands in for the hidden main window; otherwise over
     // the main window. Without either nobody could answer a modal dialog: the request is logged.
     HWND owner = nullptr;
-    bool mainShown = false;
     if (CDlgMiniMode* mini = CDlgMiniMode::GetInstance(); mini && mini->GetSafeHwnd() && mini->IsWindowVisible()) {
         owner = mini->GetSafeHwnd();
     } else if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd() && main->IsWindowVisible()) {
-        owner = main->GetSafeHwnd();
-        mainShown = true;
+        // Over the window the user is in: the order, close or SL/TP window whose request is refused
+        // owns its refusal and takes no click while it shows; the main window when none is.
+        owner = ::GetLastActivePopup(main->GetSafeHwnd());
     }
     if (!owner) {
         // Neither is up (the tray, or before the frame shows): the trade window the user is
@@ -61,7 +62,6 @@ int CTradeWindowHost::ShowMessage(const CString& text, const CString& caption, U
     }
     if (systemBox) return ::MessageBoxW(owner, text.GetString(), caption.GetString(), type);
     if (caption.IsEmpty()) return SkinMessageBox(text.GetString(), type, owner);
-    if (mainShown) return SkinMessageBoxEx(text.GetString(), caption.GetString(), type);
     CDlgMessage box(CWnd::FromHandle(owner));
     box.m_strText = text;
     box.m_strCaption = caption;

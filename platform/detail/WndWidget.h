@@ -22,6 +22,7 @@ struct WndState {
     HWND hwnd = nullptr;
     QPointer<WndWidget> widget;
     HWND parent = nullptr;            // parent of a child, owner of a top-level window
+    HWND lastActivePopup = nullptr;   // of a top-level: the window it owns (or itself) active last
     std::vector<HWND> children;       // WS_CHILD windows in creation (z) order
     DWORD style = 0;
     DWORD exStyle = 0;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "DialogTestUtil.h"
 #include "controls/SkinImages.h"
@@ -38,6 +39,7 @@
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
+#include "platform/WinApp.h"
 
 namespace {
 
@@ -432,6 +434,51 @@ TEST_F(FormulaEditor, EightLinesSavedByForceKeepSeven) {
     EXPECT_EQ(messages[0], LANG_TEXT(18652));
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(saved->data.referenceLines[6], 7.0f);
+}
+
+// The editor's question over a formula that did not pass its check belongs to the editor, which
+// it holds, and the window system is told so: a window manager keeps it above the editor. (Told as
+// a plain window, it came up behind the editor, which then took no input.)
+TEST_F(FormulaEditor, TheQuestionOverAFaultyFormulaStandsAboveTheEditorAndHoldsIt) {
+    std::unique_ptr<CWinApp> app;
+    if (!AfxGetApp()) app = std::make_unique<CWinApp>();
+    CWnd* savedMain = AfxGetApp()->m_pMainWnd;
+    CWnd main;
+    ASSERT_TRUE(main.CreateEx(0, u"KvzHost", u"main", WS_POPUP, CRect(0, 0, 1000, 700), nullptr, 0));
+    main.ShowWindow(SW_SHOW);
+    AfxGetApp()->m_pMainWnd = &main;
+    HWND editor = nullptr, owner = nullptr, transientFor = nullptr;
+    bool asked = false, editorHeld = false;
+    CDlgMessage::SetShowHook([&](CDlgMessage& m) {
+        platform::PostToUiThread([&] {
+            asked = m.m_strText == LANG_TEXT(18652);
+            const HWND box = m.GetSafeHwnd();
+            owner = ::GetWindow(box, GW_OWNER);
+            transientFor = platform::testinput::TransientParentOf(box);
+            editorHeld = editor && !::IsWindowEnabled(editor);
+            Press(m.m_btnSecond);  // not saved
+        });
+    });
+    EditorHook::Set([&](Editor& dlg) {
+        editor = dlg.GetSafeHwnd();
+        SetItem(dlg, Editor::kNameId, u"MYMACD");
+        SetItem(dlg, Editor::kLinesId, u"1;2;3;4;5;6;7;8");  // more reference lines than it keeps
+        dlg.m_edit.SetWindowText(u"a:close;");
+        // OK pressed once the editor stands on the screen, as the user presses it.
+        platform::PostToUiThread([&dlg] {
+            Press(dlg.m_btnOk);
+            Press(dlg.m_btnCancel);
+        });
+    });
+    CKlineDlgEditIndecator dlg(&main);
+    dlg.m_strGroup = u"自编";
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    AfxGetApp()->m_pMainWnd = savedMain;
+    main.DestroyWindow();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(owner, editor);
+    EXPECT_EQ(transientFor, editor) << "the window system keeps the question above the editor";
+    EXPECT_TRUE(editorHeld);
 }
 
 TEST_F(FormulaEditor, OpeningShowsTheRecordAndGuardsSystemAndEncryptedFormulas) {

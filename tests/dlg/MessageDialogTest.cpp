@@ -1,7 +1,10 @@
 // The message dialogs every part of the program uses, the About dialog and the document.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <filesystem>
 
 #include "DialogTestUtil.h"
@@ -16,6 +19,7 @@
 #include "dlg/SkinMessageBox.h"
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
+#include "platform/DamagedFiles.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Printer.h"
@@ -297,6 +301,61 @@ TEST_F(MessageDialogTest, ALongMessageShowsWholeAboveTheMainWindow) {
         EXPECT_TRUE(ownedAbove) << "the box belongs to the main window and stands above it";
         EXPECT_TRUE(aboveAfterRaise) << "the main window brought forward keeps the box above it";
     }
+    AfxGetApp()->m_pMainWnd = savedMain;
+}
+
+// The notices of files damaged or not written stand above the window they are told over, for the
+// window system too: a window manager keeps a box above only the window it is told the box is
+// transient for. (Told as a plain window, the damaged formula file's notice went behind the main
+// window after one click on it, and a drawn line's no-space notice opened beneath it.) The window
+// is held while the notice shows.
+TEST_F(MessageDialogTest, NoticesOfDamagedAndUnwrittenFilesStandAboveTheirWindowForTheWindowSystem) {
+    std::unique_ptr<CWinApp> app;
+    if (!AfxGetApp()) app = std::make_unique<CWinApp>();
+    CWnd* savedMain = AfxGetApp()->m_pMainWnd;
+    MainStandIn main;
+    AfxGetApp()->m_pMainWnd = &main;
+    main.SetForegroundWindow();
+    const CString folder = u"/home/nguoidung/.local/share/kvz3/UserData/86000001/";
+    struct Case {
+        const char* what;
+        std::function<void()> report;
+    };
+    const Case cases[] = {
+        {"the formula file damaged",
+         [&] {
+             const CString formula = folder + u"formular.dat";
+             platform::ReportDamaged({formula, CString(), formula + u".damaged-20261216-215617", false});
+         }},
+        {"a drawn line not written: no space", [&] { platform::ReportWriteFailed(folder + u"line/XAUUSD.dat", ENOSPC); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::ResetDamagedNotes();
+        CDamagedFileNotices::Install();
+        c.report();
+        bool seen = false, held = false;
+        HWND owner = nullptr, transientFor = nullptr;
+        CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
+            platform::PostToUiThread([&] {
+                seen = true;
+                const HWND box = dlg.GetSafeHwnd();
+                owner = ::GetWindow(box, GW_OWNER);
+                transientFor = platform::testinput::TransientParentOf(box);
+                held = !main.IsWindowEnabled();
+                Press(dlg.m_btnFirst);
+            });
+        });
+        CDamagedFileNotices::SessionReady();
+        platform::PumpPending();
+        CDamagedFileNotices::Uninstall();
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(owner, main.GetSafeHwnd());
+        EXPECT_EQ(transientFor, main.GetSafeHwnd()) << "the window system keeps the notice above the main window";
+        EXPECT_TRUE(held);
+        EXPECT_TRUE(main.IsWindowEnabled());
+    }
+    platform::ResetDamagedNotes();
     AfxGetApp()->m_pMainWnd = savedMain;
 }
 

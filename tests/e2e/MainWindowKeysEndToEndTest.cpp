@@ -7,7 +7,11 @@
 #include <memory>
 
 #include "DemoBrokerFixture.h"
+#include "Gold/GoldTrader/DlgFlashTradeShow.h"
 #include "Gold/GoldTrader/DlgOdd.h"
+#include "Gold/GoldTrader/DlgPingCang.h"
+#include "Gold/GoldTrader/DlgSettingStopLoseWin.h"
+#include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "DLGKeyAngel.h"
 #include "chart/TradeWndEx.h"
@@ -24,6 +28,9 @@
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
+#include "dlg/DlgMessage.h"
+#include "GoldTrade.h"
+#include "lang/TextRes.h"
 #include "platform/MessageQueue.h"
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
@@ -32,7 +39,10 @@ namespace {
 
 class KeysTradeWindows : public CTradeWindowHost {
 public:
-    int ShowMessage(const CString&, const CString&, UINT, bool) override { return IDOK; }
+    bool programBoxes = false;  // the program's own message dialogs, as a person sees them
+    int ShowMessage(const CString& text, const CString& caption, UINT type, bool systemBox) override {
+        return programBoxes ? CTradeWindowHost::ShowMessage(text, caption, type, systemBox) : IDOK;
+    }
 };
 
 class MainWindowKeys : public DemoTradeFixture {
@@ -55,7 +65,10 @@ protected:
     }
     void TearDown() override {
         platform::SetAppPreTranslate(nullptr);
-        if (CDlgOdd* order = windows.OrderDlg(); order && order->GetSafeHwnd()) order->DestroyWindow();
+        CDlgMessage::SetShowHook(nullptr);
+        windows.programBoxes = false;
+        for (CWnd* w : std::initializer_list<CWnd*>{windows.OrderDlg(), windows.CloseDlg(), windows.StopDlg(), windows.FlashDlg()})
+            if (w && w->GetSafeHwnd()) w->DestroyWindow();
         if (frame && frame->GetSafeHwnd()) frame->DestroyWindow();
         frame.reset();
         platform::PumpPending();
@@ -204,6 +217,126 @@ TEST_F(MainWindowKeys, TheOrderWindowStaysAboveTheMainWindowAfterAClickOnTheChar
     TypeKey(focus ? focus : order->GetSafeHwnd(), VK_ESCAPE);
     EXPECT_TRUE(platform::PumpUntil([&] { return !order->IsWindowVisible(); }, kEventWaitMs)) << "Escape closes the order window";
     EXPECT_EQ(view.FindFirstPane(BUSINESS_KLINE_VIEW), chart) << "the chart stays";
+}
+
+// Each trade window's refusal belongs to that window while the main window shows: the window
+// system is told it stands above it, and the window takes no click while it shows (its Cancel does
+// not take it away from under its refusal); the window takes input again after. (Given to the main
+// window, the order window stayed live under its refusal: a click on its Cancel hid it and left
+// the refusal alone over the main window.)
+TEST_F(MainWindowKeys, EachTradeWindowsRefusalBelongsToItAndHoldsIt) {
+    using namespace platform::testinput;
+    app.m_pMainWnd = frame.get();
+    struct NoMainWindow {
+        CVelmoraApp& app;
+        ~NoMainWindow() { app.m_pMainWnd = nullptr; }
+    } reset{app};
+    frame->m_wndView.InitDefaultPage();
+    ASSERT_TRUE(WaitForGoldSymbol());
+    frame->SetForegroundWindow();
+    ASSERT_TRUE(platform::PumpUntil([&] { return ::GetActiveWindow() == frame->GetSafeHwnd(); }, kEventWaitMs));
+    windows.programBoxes = true;
+
+    struct Seen {
+        std::string text;
+        HWND owner = nullptr, transientFor = nullptr;
+        bool windowHeld = false, mainHeld = false, windowStays = false;
+    };
+    std::vector<Seen> seen;
+    CWnd* asking = nullptr;      // the trade window whose request is refused
+    CWnd* itsCancel = nullptr;   // and its Cancel button
+    CDlgMessage::SetShowHook([&](CDlgMessage& box) {
+        // Looked at once it stands on the screen, inside its modal loop.
+        platform::PostToUiThread([&] {
+            Seen s;
+            const HWND self = box.GetSafeHwnd();
+            s.text = platform::Utf16ToUtf8(box.m_strText.view());
+            s.owner = ::GetWindow(self, GW_OWNER);
+            s.transientFor = TransientParentOf(self);
+            s.windowHeld = !asking->IsWindowEnabled();
+            s.mainHeld = !frame->IsWindowEnabled();
+            CRect r;
+            itsCancel->GetClientRect(&r);
+            SendUserClick(itsCancel->GetSafeHwnd(), r.CenterPoint());
+            platform::PumpPending();
+            s.windowStays = asking->IsWindowVisible() != FALSE;
+            seen.push_back(s);
+            box.m_btnFirst.GetClientRect(&r);
+            SendClick(box.m_btnFirst.GetSafeHwnd(), r.CenterPoint());
+        });
+    });
+    const auto check = [&](const char* what, CWnd* window, int text) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(seen.size(), 1u);
+        const Seen& s = seen[0];
+        EXPECT_EQ(s.text, platform::Utf16ToUtf8(LANG_TEXT(text).view()));
+        EXPECT_EQ(s.owner, window->GetSafeHwnd()) << "the refusal belongs to the window that asked";
+        EXPECT_EQ(s.transientFor, window->GetSafeHwnd()) << "the window system keeps it above that window";
+        EXPECT_TRUE(s.windowHeld);
+        EXPECT_TRUE(s.mainHeld);
+        EXPECT_TRUE(s.windowStays) << "a click on its Cancel under the refusal took the window away";
+        EXPECT_TRUE(window->IsWindowVisible());
+        EXPECT_TRUE(window->IsWindowEnabled());
+        EXPECT_TRUE(frame->IsWindowEnabled());
+        seen.clear();
+    };
+
+    // F4, the deviation emptied, OK.
+    TypeKey(frame->GetSafeHwnd(), VK_F1 + 3);
+    ASSERT_TRUE(platform::PumpUntil([&] { return windows.OrderDlg() && windows.OrderDlg()->IsWindowVisible(); }, kEventWaitMs));
+    CDlgOdd* order = windows.OrderDlg();
+    ASSERT_TRUE(platform::PumpUntil([&] { return ::GetActiveWindow() == order->GetSafeHwnd(); }, kEventWaitMs));
+    order->m_editPrice.SetWindowText(u"");
+    asking = order;
+    itsCancel = &order->m_btnCancel;
+    CRect ok;
+    order->m_btnOk.GetClientRect(&ok);
+    SendUserClick(order->m_btnOk.GetSafeHwnd(), ok.CenterPoint());
+    ASSERT_TRUE(platform::PumpUntil([&] { return !seen.empty(); }, kEventWaitMs));
+    check("the order window", order, 10313);
+    order->ShowWindow(SW_HIDE);
+
+    // A position to close and to set stops on.
+    CTradeData* store = CTradeData::GetInstance();
+    const int savedNoShow = CUserUsageHabit::GetInstance()->m_bFxsmNoShowAgain;
+    CUserUsageHabit::GetInstance()->m_bFxsmNoShowAgain = 1;  // the disclaimer was accepted before
+    const std::size_t before = store->GetPositionCount();
+    ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 100, 0.10));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() > before; }, kEventWaitMs));
+    CUserUsageHabit::GetInstance()->m_bFxsmNoShowAgain = savedNoShow;
+    ASSERT_TRUE(platform::PumpUntil([&] { return windows.FlashDlg() && !windows.FlashDlg()->IsSending(); }, kEventWaitMs));
+    windows.FlashDlg()->ShowWindow(SW_HIDE);
+    const _st_Data2_Pos pos = NewestPosition();
+
+    // The close window, its deviation emptied, Close.
+    dlg->CancelOrderOrClose(gold, pos.id, 0);
+    CDlgPingCang* close = windows.CloseDlg();
+    ASSERT_TRUE(close && close->IsWindowVisible());
+    close->m_editDeviation.SetWindowText(u"");
+    asking = close;
+    itsCancel = &close->m_btnCancel;
+    close->OnSendClose();
+    check("the close window", close, 10313);
+    close->ShowWindow(SW_HIDE);
+
+    // The SL/TP window, a buy's stop-loss above the price, Send.
+    dlg->OpenDealWindowById(gold, pos.id, 0);
+    CDlgSettingStopLoseWin* stop = windows.StopDlg();
+    ASSERT_TRUE(stop && stop->IsWindowVisible());
+    stop->m_checkStopLoss.SetCheck(1);
+    stop->OnStopLossBox();
+    double slLimit = 0, tpLimit = 0;
+    stop->Limits(slLimit, tpLimit);
+    CString t;
+    t.Format(u"%.2f", slLimit + 20);
+    stop->m_editStopLoss.SetWindowText(t);
+    asking = stop;
+    itsCancel = &stop->m_btnSecond;
+    stop->OnSend();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text.rfind(platform::Utf16ToUtf8(LANG_TEXT(13250).view()), 0), 0u) << seen[0].text;
+    seen[0].text = platform::Utf16ToUtf8(LANG_TEXT(13250).view());
+    check("the SL/TP window", stop, 13250);
 }
 
 }  // namespace

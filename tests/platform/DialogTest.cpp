@@ -1,4 +1,6 @@
 // Dialogs: nested modal loops, keyboard defaults, data exchange and layouts from resources.
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "WndTestUtil.h"
@@ -9,6 +11,7 @@
 #include "platform/DialogTemplate.h"
 #include "platform/Resource.h"
 #include "platform/TestInput.h"
+#include "platform/WinApp.h"
 
 namespace {
 
@@ -409,4 +412,119 @@ TEST_F(DialogTest, AQuestionOwnedByAHeldWindowEndsWithTheDialogHoldingItOnTopAnd
     EXPECT_EQ(activeAfter, managerWnd) << "the manager has the keyboard";
     EXPECT_TRUE(managerOnTop) << "the manager stays above the main window";
     EXPECT_TRUE(main.IsWindowEnabled());
+}
+
+namespace {
+
+// Where a top-level window stands among the others (0: the bottom).
+int StackingOf(HWND h) {
+    int at = -1, i = 0;
+    EnumWindows([&](HWND w) {
+        if (w == h) at = i;
+        ++i;
+        return TRUE;
+    });
+    return at;
+}
+
+}  // namespace
+
+// A dialog asked for without an owner (a refusal of an order window's request) belongs to the
+// window the user is in over the main window: the main window's last active popup, or the main
+// window itself when that is where the user is, the popup is gone or the active window is none of
+// its own (the login window passing). The owner is held and told to the window system as the
+// window the box stands above, and the main window under it is held too.
+TEST_F(DialogTest, ADialogWithoutAnOwnerBelongsToTheWindowTheUserIsInOverTheMainWindowAndHoldsIt) {
+    std::unique_ptr<CWinApp> app;
+    if (!AfxGetApp()) app = std::make_unique<CWinApp>();
+    CWnd* savedMain = AfxGetApp()->m_pMainWnd;
+    RecordingWnd main;
+    ASSERT_TRUE(main.CreatePopup(800, 600, WS_POPUP | WS_VISIBLE));
+    AfxGetApp()->m_pMainWnd = &main;
+    // The order window: a modeless dialog made without a parent, with its Cancel button.
+    StepDialog order;
+    ASSERT_TRUE(order.Create(0u, nullptr));
+    order.MoveWindow(200, 150, 300, 200);
+    CButton cancel;
+    ASSERT_TRUE(cancel.Create(u"Cancel", WS_CHILD | WS_VISIBLE, CRect(10, 10, 90, 40), &order, IDCANCEL));
+    RecordingWnd login;  // a window of no owner, active while it passes
+    ASSERT_TRUE(login.CreatePopup(300, 200));
+    EXPECT_EQ(::GetWindow(order.m_hWnd, GW_OWNER), main.m_hWnd);
+    EXPECT_EQ(platform::testinput::TransientParentOf(main.m_hWnd), nullptr);
+
+    using namespace platform::testinput;
+    const POINT onCancel{20, 20};
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        bool orderOwns;
+    };
+    const std::vector<Case> cases = {
+        {"the order window shown", [&] { order.ShowWindow(SW_SHOW); }, true},
+        {"the main window clicked", [&] { SendUserClick(main.m_hWnd, POINT{5, 5}); }, false},
+        {"the login window passing over the main window", [&] {
+             login.ShowWindow(SW_SHOW);
+             login.SetForegroundWindow();
+         }, false},
+        {"the order window clicked again", [&] { SendUserClick(order.m_hWnd, POINT{150, 150}); }, true},
+        {"the login window passing over the order window", [&] { login.SetForegroundWindow(); }, true},
+        {"the order window hidden", [&] {
+             login.ShowWindow(SW_HIDE);
+             order.SetForegroundWindow();
+             order.ShowWindow(SW_HIDE);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        platform::PumpPending();
+        struct Seen {
+            HWND owner = nullptr, transientFor = nullptr;
+            bool ownerHeld = false, mainHeld = false, orderStays = false, above = false, aboveAfterRaise = false;
+        } seen;
+        class BoxDialog : public StepDialog {
+        public:
+            std::function<void()> step;
+            void OnTimer(UINT_PTR) override {
+                KillTimer(1);
+                step();
+                EndDialog(IDOK);
+            }
+        } box;
+        box.step = [&] {
+            const HWND self = box.m_hWnd;
+            seen.owner = ::GetWindow(self, GW_OWNER);
+            seen.transientFor = TransientParentOf(self);
+            seen.ownerHeld = !::IsWindowEnabled(seen.owner);
+            seen.mainHeld = !main.IsWindowEnabled();
+            seen.above = StackingOf(self) > StackingOf(seen.owner) && StackingOf(seen.owner) >= StackingOf(main.m_hWnd);
+            if (c.orderOwns) {
+                // The user clicks the order window's Cancel under its refusal: nothing happens.
+                SendUserClick(cancel.m_hWnd, onCancel);
+                platform::PumpPending();
+                seen.orderStays = order.IsWindowVisible() != FALSE;
+            }
+            main.SetForegroundWindow();
+            seen.aboveAfterRaise = StackingOf(self) > StackingOf(seen.owner) && StackingOf(self) > StackingOf(main.m_hWnd);
+        };
+        box.onInit = [](StepDialog& d) { d.SetTimer(1, 1, nullptr); };
+        ASSERT_EQ(box.DoModal(), IDOK);
+        const HWND want = c.orderOwns ? order.m_hWnd : main.m_hWnd;
+        EXPECT_EQ(seen.owner, want);
+        EXPECT_EQ(seen.transientFor, want) << "the window system keeps the box above its owner";
+        EXPECT_TRUE(seen.ownerHeld);
+        EXPECT_TRUE(seen.mainHeld);
+        EXPECT_TRUE(seen.above);
+        EXPECT_TRUE(seen.aboveAfterRaise);
+        if (c.orderOwns) {
+            EXPECT_TRUE(seen.orderStays) << "the held order window took the click on its Cancel";
+            EXPECT_EQ(platform::testinput::TransientParentOf(order.m_hWnd), main.m_hWnd);
+        }
+        EXPECT_TRUE(main.IsWindowEnabled());
+        EXPECT_TRUE(order.IsWindowEnabled());
+    }
+    AfxGetApp()->m_pMainWnd = savedMain;
+    order.DestroyWindow();
+    login.DestroyWindow();
+    main.DestroyWindow();
 }
