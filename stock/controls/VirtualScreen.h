@@ -133,6 +133,9 @@ public:
     RECT GetDirtyBox() const;
     // The union of every layer's dirty area (what the window's update region holds).
     void GetDirtyRgn(CRgn* out) const;
+    // The rectangles the layer keeps to repaint at the next paint (empty when clean): a bounded
+    // few, however long the screen goes unpainted.
+    std::vector<RECT> GetDirtyRects(int layer) const;
     int GetLayerCount() const { return static_cast<int>(m_layers.size()); }
     std::vector<int> GetLayerNumbers() const;
 

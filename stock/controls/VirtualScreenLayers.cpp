@@ -20,6 +20,77 @@ void MarkStale(VirtualScreenLayer& layer, const CRgn& region) {
     }
 }
 
+// What a layer keeps to repaint stays small whatever happens between paints (a hidden screen
+// never paints, while its panes go on invalidating and scrolling): past this many rectangles the
+// list becomes the box around them.
+constexpr std::size_t kMaxDirtyRects = 32;
+
+bool Covers(const RECT& outer, const RECT& inner) {
+    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top && inner.bottom <= outer.bottom;
+}
+
+// Two rectangles whose union is a rectangle (side by side along a whole edge, or overlapping so).
+bool Joins(const RECT& a, const RECT& b, RECT* out) {
+    const bool columns = a.left == b.left && a.right == b.right && a.top <= b.bottom && b.top <= a.bottom;
+    const bool rows = a.top == b.top && a.bottom == b.bottom && a.left <= b.right && b.left <= a.right;
+    if (!columns && !rows) return false;
+    *out = RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+    return true;
+}
+
+bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// Adds rect to what the layer repaints. The union stays what it would be with every rectangle
+// kept (a rectangle inside another adds nothing, joined ones become one), so a paint draws the
+// same; only past kMaxDirtyRects does it grow to the box around them.
+void AddDirty(VirtualScreenLayer& l, const RECT& rect) {
+    std::vector<RECT>& list = l.dirtyRects;
+    if (IsEmpty(rect)) {
+        // Still tells that the layer is dirty somewhere, not everywhere.
+        if (list.empty()) list.push_back(rect);
+        if (!l.dirtyRegion) {
+            l.dirtyRegion = std::make_unique<CRgn>();
+            l.dirtyRegion->CreateRectRgn(0, 0, 0, 0);
+        }
+        return;
+    }
+    RECT r = rect;
+    for (bool again = true; again;) {
+        again = false;
+        for (auto it = list.begin(); it != list.end();) {
+            RECT joined;
+            if (Covers(*it, r)) return;  // already dirty there: nothing changes
+            if (IsEmpty(*it) || Covers(r, *it)) {
+                it = list.erase(it);
+            } else if (Joins(*it, r, &joined)) {
+                r = joined;
+                list.erase(it);
+                again = true;
+                break;
+            } else {
+                ++it;
+            }
+        }
+    }
+    list.push_back(r);
+    if (list.size() > kMaxDirtyRects) {
+        CRect box(list.front());
+        for (const RECT& d : list) box.UnionRect(&box, &d);
+        list.assign(1, box);
+        l.dirtyRegion = std::make_unique<CRgn>();
+        l.dirtyRegion->CreateRectRgnIndirect(&box);
+        return;
+    }
+    if (l.dirtyRegion) {
+        CRgn add;
+        add.CreateRectRgnIndirect(&rect);
+        l.dirtyRegion->CombineRgn(l.dirtyRegion.get(), &add, RGN_OR);
+    } else {
+        l.dirtyRegion = std::make_unique<CRgn>();
+        l.dirtyRegion->CreateRectRgnIndirect(&rect);
+    }
+}
+
 }  // namespace
 
 VirtualScreenLayer* CVirtualScreen::FindLayer(int number) const {
@@ -73,18 +144,7 @@ void CVirtualScreen::InvalidateLayers(int layer, RECT rect) {
     auto first = std::find_if(m_layers.begin(), m_layers.end(), [&](const auto& l) { return l->number == layer; });
     if (first == m_layers.end()) return;
     if (m_lowestDirty == -1 || m_lowestDirty > layer) m_lowestDirty = layer;
-    for (auto it = first; it != m_layers.end(); ++it) {
-        VirtualScreenLayer& l = **it;
-        if (l.dirtyRegion) {
-            CRgn add;
-            add.CreateRectRgnIndirect(&rect);
-            l.dirtyRegion->CombineRgn(l.dirtyRegion.get(), &add, RGN_OR);
-        } else {
-            l.dirtyRegion = std::make_unique<CRgn>();
-            l.dirtyRegion->CreateRectRgnIndirect(&rect);
-        }
-        l.dirtyRects.push_back(rect);
-    }
+    for (auto it = first; it != m_layers.end(); ++it) AddDirty(**it, rect);
     if (GetSafeHwnd()) InvalidateRect(&rect, TRUE);
 }
 
@@ -114,8 +174,11 @@ void CVirtualScreen::ScrollWnd(CVirtualWnd* pane, const RECT& rect, int dx, int 
     if (!IntersectRect(&r, &r, &visible) || (dx == 0 && dy == 0)) return;
     VirtualScreenLayer& bottom = *m_layers[0];
     RECT layerRect{0, 0, bottom.width, bottom.height};
-    if (m_layers.size() < 2 || !bottom.bits || !IntersectRect(&r, &r, &layerRect) || std::abs(dy) >= r.bottom - r.top ||
-        std::abs(dx) >= r.right - r.left) {
+    // A screen not shown (its window hidden, as the main window in mini mode) moves nothing: the
+    // rect is drawn again once when it shows, however often its panes scroll meanwhile.
+    const bool hidden = GetSafeHwnd() && !IsWindowVisible();
+    if (hidden || m_layers.size() < 2 || !bottom.bits || !IntersectRect(&r, &r, &layerRect) ||
+        std::abs(dy) >= r.bottom - r.top || std::abs(dx) >= r.right - r.left) {
         InvalidateLayers(bottom.number, r);
         return;
     }
@@ -372,6 +435,11 @@ RECT CVirtualScreen::GetDirtyBox() const {
             box.UnionRect(&box, &r);
     }
     return box;
+}
+
+std::vector<RECT> CVirtualScreen::GetDirtyRects(int layer) const {
+    const VirtualScreenLayer* l = FindLayer(layer);
+    return l ? l->dirtyRects : std::vector<RECT>{};
 }
 
 void CVirtualScreen::GetDirtyRgn(CRgn* out) const {

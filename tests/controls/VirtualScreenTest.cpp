@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -560,6 +561,80 @@ TEST_F(VirtualScreenTest, BottomLayerDrawnStraightIsRebuiltWhereAPaintNeedsIt) {
     EXPECT_EQ(bottomAt(20, 20), 0x0000C8u);
     EXPECT_EQ(bottomAt(280, 20), 0x0000C8u);
     expectPicture("overlapped");
+}
+
+// A pane whose bottom layer shows stripes that move left as its content goes on, as a tick
+// chart's page does when ticks arrive.
+class StripesPane : public ProbePane {
+public:
+    using ProbePane::ProbePane;
+    int offset = 0;
+    static COLORREF Stripe(int k) { return RGB((k * 37) % 256, (k * 91) % 256, 100); }
+    COLORREF Expected(int x) const { return Stripe((x + offset) / 10); }
+    void Draw(int layer, CDC* dc) override {
+        draws.push_back(layer);
+        if (layer != 0) return;
+        const RECT r = m_screen->GetWndRect(this);
+        for (int x = -(offset % 10); x < r.right - r.left; x += 10)
+            dc->FillSolidRect(x, 0, 10, r.bottom - r.top, Stripe((x + offset) / 10));
+    }
+    // The content goes on by dx pixels: what shows moves left, the new part is drawn at the right.
+    void Advance(int dx) {
+        offset += dx;
+        const RECT r = m_screen->GetWndRect(this);
+        m_screen->ScrollWnd(this, RECT{0, 0, r.right - r.left, r.bottom - r.top}, -dx, 0);
+    }
+};
+
+// A screen that goes unpainted (hidden, or shown while nothing paints) while its pane scrolls and
+// invalidates parts again and again keeps a bounded few rectangles to repaint, and its next paint
+// shows what the pane shows by then, as a screen painted after every step does.
+TEST_F(VirtualScreenTest, AnUnpaintedScreenKeepsABoundedRepaintAndPaintsRightAfterwards) {
+    screen.AddLayer(0);
+    screen.AddLayer(1);
+    StripesPane pane("P", log);
+    screen.AddWnd(&pane, nullptr, TRUE, CRect(0, 0, 400, 300));
+    ProbePane mark("M", log, RGB(200, 0, 0));
+    mark.drawLayer = 1;
+    screen.AddWnd(&mark, nullptr, TRUE, CRect(350, 10, 390, 30));
+    struct Case {
+        const char* what;
+        bool hidden;       // the host window hidden (the main window in mini mode)
+        bool paintEach;    // painted after every step, as a shown window is
+    };
+    const Case cases[] = {
+        {"hidden", true, false},
+        {"shown, never painted", false, false},
+        {"shown, painted after each step", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Paint();
+        if (c.hidden) host->ShowWindow(SW_HIDE);
+        std::size_t most = 0;
+        for (int step = 0; step < 300; ++step) {
+            pane.Advance(3 + step % 5);
+            // Parts a pane invalidates between scrolls: labels and marks at ever other places.
+            const RECT label{(step * 37) % 380, (step * 53) % 280, (step * 37) % 380 + 20, (step * 53) % 280 + 12};
+            screen.InvalidateWnd(0, &pane, &label);
+            screen.InvalidateWnd(1, &mark);
+            const std::size_t now = std::max(screen.GetDirtyRects(0).size(), screen.GetDirtyRects(1).size());
+            most = std::max(most, now);
+            ASSERT_LE(now, 64u) << "the repaint kept grows at step " << step;
+            if (c.paintEach) Paint();
+        }
+        EXPECT_GE(most, 1u);
+        if (c.hidden) host->ShowWindow(SW_SHOW);
+        Paint();
+        EXPECT_TRUE(screen.GetDirtyRects(0).empty()) << "the paint took all of it";
+        const Pic kept = KeptPicture(screen);
+        for (int x = 0; x < 340; x += 7) ASSERT_EQ(kept.At(x, 150), pane.Expected(x)) << "x=" << x;
+        EXPECT_EQ(kept.At(370, 20), RGB(200, 0, 0));
+        EXPECT_EQ(kept.At(370, 150), pane.Expected(370));
+        const Pic pic = Picture(screen);
+        for (int x = 0; x < 400; x += 7)
+            if (x < 350 || x >= 390) ASSERT_EQ(pic.At(x, 20), pane.Expected(x)) << "x=" << x;
+    }
 }
 
 TEST_F(VirtualScreenTest, LayerEdgeCases) {
