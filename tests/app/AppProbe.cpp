@@ -166,6 +166,8 @@
 // "--login-tip FILE": once a login has ended in the login window with a tip, FILE gets the tip
 // ("tip") and the program leaves through its Exit command.
 //
+// "--mini-ticks FILE": mini mode over a page of four charts taking ticks (ProbeMiniTicks.h).
+//
 // "--messages FILE": every message dialog shown is answered with its first button as a user would
 // and appended to FILE as a line "shown=A:TEXT", A 1 when the trade window had shown the main
 // window by then (the login's work done), TEXT with its line breaks as '|'.
@@ -246,6 +248,7 @@
 #include "dlg/EditBlockStock.h"
 #include "dlg/DlgMiniMode.h"
 #include "MiniModeHost.h"
+#include "ProbeMiniTicks.h"
 #include "web/WebNoticeMgr.h"
 #include "web/WebPageDlg1.h"
 #include "dlg/DlgDefaultSetting.h"
@@ -3275,6 +3278,8 @@ void RecordMessage(CDlgMessage& dlg) {
     dlg.EndDialog(dlg.FirstResult());
 }
 
+std::string g_miniTicksReport;  // "--mini-ticks FILE" (ProbeMiniTicks.h)
+
 class ProbeApp : public CVelmoraApp {
 public:
     BOOL InitInstance() override {
@@ -3313,6 +3318,7 @@ public:
         if (ok && !g_thingsReport.empty()) ::SetTimer(nullptr, 0, 200, &AccountThingsTick);
         if (ok && !g_writesReport.empty()) ::SetTimer(nullptr, 0, 200, &WriteEverythingTick);
         if (ok && !g_halfReport.empty()) ::SetTimer(nullptr, 0, 200, &HalfDrawnTick);
+        if (ok && !g_miniTicksReport.empty()) StartMiniTicksProbe(g_miniTicksReport);
         if (ok && !g_accountReport.empty()) {
             CBindDlgBase::SetShowHook(&AnswerBindDialog);
             platform::SetMessageWatch(&WatchTheSwitch);
@@ -3404,6 +3410,8 @@ int main(int argc, char** argv) {
             g_messagesReport = argv[++i];
         } else if (a == "--watchlist-edit" && i + 1 < argc) {
             g_listsScript = argv[++i];
+        } else if (a == "--mini-ticks" && i + 1 < argc) {
+            g_miniTicksReport = argv[++i];
         } else if (a == "--keep-running") {
             g_keepRunning = true;
         } else if (a == "--split-page") {

@@ -1,0 +1,54 @@
+// Mini mode in the started program against the demo broker while the page behind it, four charts
+// with a tick chart among them, goes on taking ticks: the hidden page keeps a bounded repaint
+// (it once doubled with every scroll of the tick chart until the interface thread hung), the
+// mini window's prices move and its buttons answer, memory stays flat, Back brings the main
+// window and the program quits.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "StartedProgramFixture.h"
+
+namespace {
+
+class MiniModeProgram : public kvz3test::StartedProgramFixture {};
+
+long long MiniFact(const std::map<std::string, std::string>& facts, const std::string& key) {
+    const auto it = facts.find(key);
+    return it == facts.end() ? -1 : std::atoll(it->second.c_str());
+}
+
+TEST_F(MiniModeProgram, FourChartsWithATickChartBehindMiniModeKeepTheProgramAnswering) {
+    std::unique_ptr<ChildProcess> broker = StartBroker();
+    // RunProbe also waits for the program's end through its Exit command, with exit code 0.
+    const auto facts = RunProbe({"--mini-ticks"}, dir_.path() / "mini");
+    std::string told;
+    for (const auto& [k, v] : facts) told += k + "=" + v + "\n";
+    SCOPED_TRACE(told);
+    ASSERT_EQ(MiniFact(facts, "charts"), 4);
+    ASSERT_EQ(facts.count("mini") ? facts.at("mini") : "", "shown");
+    EXPECT_FALSE(facts.count("stuck"));
+    // Sixty ticks and more reached the tick chart behind the mini window.
+    EXPECT_GE(MiniFact(facts, "mini.ticks"), 60);
+    // What each chart keeps to repaint stays a few rectangles however many ticks scroll it.
+    EXPECT_GE(MiniFact(facts, "mini.pendingmost"), 0);
+    EXPECT_LE(MiniFact(facts, "mini.pendingmost"), 64);
+    EXPECT_LE(MiniFact(facts, "end.pending"), 64);
+    // The interface answers: a button of the mini window works, its prices follow the market.
+    EXPECT_EQ(MiniFact(facts, "mini.button"), 1);
+    EXPECT_GE(MiniFact(facts, "mini.gridchanges"), 1);
+    // Flat memory over the second half: the heap's growth stays far below what a growing repaint
+    // list takes (megabytes a second).
+    EXPECT_LT(MiniFact(facts, "heap.growkib"), 32 * 1024);
+    EXPECT_EQ(MiniFact(facts, "back"), 1);
+    EXPECT_LE(MiniFact(facts, "back.pending"), 64);
+    broker->Signal(SIGTERM);
+    broker->Wait(20000);
+}
+
+}  // namespace
