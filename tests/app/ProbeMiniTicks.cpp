@@ -137,6 +137,39 @@ std::size_t PendingRepaint(CMainFrame& frame) {
     return most;
 }
 
+// Pixels where a chart's window, as its paints left it, differs from a paint of all of it now
+// (outside its real child controls, which the window's own image does not hold).
+long long StalePixels(CMainFrame& frame) {
+    long long differ = 0;
+    for (CKLineView* k : Charts(frame)) {
+        CVirtualScreen& screen = k->GetScreen();
+        screen.UpdateWindow();
+        platform::WindowImage kept, fresh;
+        if (!platform::KeptWindowImage(screen.GetSafeHwnd(), kept) || !platform::RenderWindow(screen.GetSafeHwnd(), fresh) ||
+            kept.pixels.size() != fresh.pixels.size())
+            return -1;
+        std::vector<CRect> controls;
+        EnumChildWindows(screen.GetSafeHwnd(), [&](HWND child) {
+            if (::IsWindowVisible(child)) {
+                CRect rc;
+                ::GetWindowRect(child, &rc);
+                screen.ScreenToClient(&rc);
+                controls.push_back(rc);
+            }
+            return TRUE;
+        });
+        for (int y = 0; y < kept.height; ++y)
+            for (int x = 0; x < kept.width; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(kept.width) + static_cast<std::size_t>(x);
+                if (kept.pixels[i] == fresh.pixels[i]) continue;
+                const bool onControl =
+                    std::any_of(controls.begin(), controls.end(), [&](const CRect& rc) { return rc.PtInRect(CPoint(x, y)) != FALSE; });
+                differ += onControl ? 0 : 1;
+            }
+    }
+    return differ;
+}
+
 std::string GridText(CDlgMiniMode& mini) {
     std::string out;
     CtrlDll::CGridCtrl2& grid = mini.Grid();
@@ -261,6 +294,7 @@ void MiniTicksTick(HWND, UINT, UINT_PTR timer, DWORD) {
             platform::PumpPending();
             Note("back", 1);
             Note("back.pending", static_cast<long long>(PendingRepaint(*frame)));
+            Note("back.stale", StalePixels(*frame));
             platform::RenderWindowToPng(frame->GetSafeHwnd(), g_file + ".back.png");
             Finish(frame);
             return;

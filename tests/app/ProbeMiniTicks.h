@@ -7,7 +7,7 @@
 // how often the mini window's board changed ("mini.gridchanges"), and how much the heap and the
 // resident size grew over the second half ("heap.growkib", "rss.growkib"). Then the mini window's
 // Back is clicked; once the main window is back ("back=1", "back.pending" after its paint,
-// FILE.back.png) the program leaves through its Exit command. A stage that never comes ends the
+// "back.stale" the pixels where the charts' windows differ from a paint of all of them, FILE.back.png) the program leaves through its Exit command. A stage that never comes ends the
 // run after five minutes with "stuck=STAGE". FILE.progress holds the facts so far.
 #pragma once
 

@@ -47,6 +47,8 @@ TEST_F(MiniModeProgram, FourChartsWithATickChartBehindMiniModeKeepTheProgramAnsw
     EXPECT_LT(MiniFact(facts, "heap.growkib"), 32 * 1024);
     EXPECT_EQ(MiniFact(facts, "back"), 1);
     EXPECT_LE(MiniFact(facts, "back.pending"), 64);
+    // Back on the page, each chart shows what a paint of all of it shows.
+    EXPECT_EQ(MiniFact(facts, "back.stale"), 0);
     broker->Signal(SIGTERM);
     broker->Wait(20000);
 }
