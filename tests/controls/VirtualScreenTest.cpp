@@ -632,8 +632,10 @@ TEST_F(VirtualScreenTest, AnUnpaintedScreenKeepsABoundedRepaintAndPaintsRightAft
         EXPECT_EQ(kept.At(370, 20), RGB(200, 0, 0));
         EXPECT_EQ(kept.At(370, 150), pane.Expected(370));
         const Pic pic = Picture(screen);
-        for (int x = 0; x < 400; x += 7)
-            if (x < 350 || x >= 390) ASSERT_EQ(pic.At(x, 20), pane.Expected(x)) << "x=" << x;
+        for (int x = 0; x < 400; x += 7) {
+            if (x >= 350 && x < 390) continue;  // the mark
+            ASSERT_EQ(pic.At(x, 20), pane.Expected(x)) << "x=" << x;
+        }
     }
 }
 
