@@ -139,33 +139,43 @@ std::size_t PendingRepaint(CMainFrame& frame) {
 
 // Pixels where a chart's window, as its paints left it, differs from a paint of all of it now
 // (outside its real child controls, which the window's own image does not hold).
+long long StalePixels(CKLineView& chart) {
+    CVirtualScreen& screen = chart.GetScreen();
+    screen.UpdateWindow();
+    platform::WindowImage kept, fresh;
+    if (!platform::KeptWindowImage(screen.GetSafeHwnd(), kept) || !platform::RenderWindow(screen.GetSafeHwnd(), fresh) ||
+        kept.pixels.size() != fresh.pixels.size())
+        return -1;
+    std::vector<CRect> controls;
+    EnumChildWindows(screen.GetSafeHwnd(), [&](HWND child) {
+        if (::IsWindowVisible(child)) {
+            CRect rc;
+            ::GetWindowRect(child, &rc);
+            screen.ScreenToClient(&rc);
+            controls.push_back(rc);
+        }
+        return TRUE;
+    });
+    long long differ = 0;
+    for (int y = 0; y < kept.height; ++y)
+        for (int x = 0; x < kept.width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(kept.width) + static_cast<std::size_t>(x);
+            if (kept.pixels[i] == fresh.pixels[i]) continue;
+            differ += std::any_of(controls.begin(), controls.end(), [&](const CRect& rc) { return rc.PtInRect(CPoint(x, y)) != FALSE; })
+                          ? 0
+                          : 1;
+        }
+    return differ;
+}
+
+// The same for every chart of the page. The full paint first takes the messages already posted
+// (a tick that arrives meanwhile moves the page): a chart is looked at again then, a few times.
 long long StalePixels(CMainFrame& frame) {
     long long differ = 0;
     for (CKLineView* k : Charts(frame)) {
-        CVirtualScreen& screen = k->GetScreen();
-        screen.UpdateWindow();
-        platform::WindowImage kept, fresh;
-        if (!platform::KeptWindowImage(screen.GetSafeHwnd(), kept) || !platform::RenderWindow(screen.GetSafeHwnd(), fresh) ||
-            kept.pixels.size() != fresh.pixels.size())
-            return -1;
-        std::vector<CRect> controls;
-        EnumChildWindows(screen.GetSafeHwnd(), [&](HWND child) {
-            if (::IsWindowVisible(child)) {
-                CRect rc;
-                ::GetWindowRect(child, &rc);
-                screen.ScreenToClient(&rc);
-                controls.push_back(rc);
-            }
-            return TRUE;
-        });
-        for (int y = 0; y < kept.height; ++y)
-            for (int x = 0; x < kept.width; ++x) {
-                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(kept.width) + static_cast<std::size_t>(x);
-                if (kept.pixels[i] == fresh.pixels[i]) continue;
-                const bool onControl =
-                    std::any_of(controls.begin(), controls.end(), [&](const CRect& rc) { return rc.PtInRect(CPoint(x, y)) != FALSE; });
-                differ += onControl ? 0 : 1;
-            }
+        long long here = StalePixels(*k);
+        for (int again = 0; again < 5 && here != 0; ++again) here = StalePixels(*k);
+        differ += here;
     }
     return differ;
 }
