@@ -1,5 +1,12 @@
 #include "platform/qt/PixelPool.h"
 
+#include <sys/mman.h>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -26,11 +33,31 @@ constexpr std::size_t kMinBytes = 64 * 1024;
 // A few windows' worth: a full-screen picture is 8 MB.
 constexpr std::size_t kMaxBytes = 64 * 1024 * 1024;
 constexpr std::size_t kMaxBuffers = 12;
+// How long a freed picture waits for the next paint. Paints and resizes ask again within
+// moments; a picture nobody asked for by then belonged to a window that shrank or went (a pane
+// maximised for the full tick list and restored), and would otherwise stay for the session.
+constexpr auto kKeep = std::chrono::milliseconds(1500);
+
+using Clock = std::chrono::steady_clock;
 
 struct Buffer {
     void* data = nullptr;
     std::size_t bytes = 0;
+    Clock::time_point freed{};
 };
+
+// Pictures' memory is mapped from the system and unmapped when dropped: its pages leave the
+// process at once. From the allocator a dropped block of this size would stay in its heap (after
+// the first such block is freed it serves the next ones from there, and gives back only what
+// ends its heap), or in the address checker's quarantine.
+void* MapPixels(std::size_t bytes) {
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void UnmapPixels(const Buffer& b) {
+    if (b.data) ::munmap(b.data, b.bytes);
+}
 
 // A buffer in the pool is marked unusable to the address checker, so a pointer kept into a freed
 // bitmap's pixels (a DIB section's bits) is still caught until the memory is handed out again.
@@ -53,8 +80,10 @@ void Show(const Buffer& b) {
 class Pool {
 public:
     Buffer Take(std::size_t bytes) {
+        std::deque<Buffer> dropped;
         {
             std::lock_guard lock(m_mutex);
+            DropStale(Clock::now(), dropped);
             // The smallest that fits, and not one far larger: a small picture would keep a big
             // block from the next big one.
             auto best = m_free.end();
@@ -65,19 +94,22 @@ public:
                 m_free.erase(best);
                 m_bytes -= b.bytes;
                 Show(b);
+                Release(dropped);
                 return b;
             }
         }
-        Buffer b{std::malloc(bytes), bytes};
+        Release(dropped);
+        Buffer b{MapPixels(bytes), bytes};
         if (!b.data) b.bytes = 0;
         return b;
     }
 
-    void Give(const Buffer& b) {
+    void Give(Buffer b) {
         std::deque<Buffer> dropped;
         {
             std::lock_guard lock(m_mutex);
             Hide(b);
+            b.freed = Clock::now();
             m_free.push_back(b);
             m_bytes += b.bytes;
             // The oldest go first: the next paints ask for the sizes freed last.
@@ -86,11 +118,23 @@ public:
                 m_bytes -= m_free.front().bytes;
                 m_free.pop_front();
             }
+            DropStale(b.freed, dropped);
         }
-        for (const Buffer& d : dropped) {
-            Show(d);
-            std::free(d.data);
+        Release(dropped);
+        ArmSweep();
+    }
+
+    // Drops what waited past kKeep; true when pictures still wait (the sweep comes again).
+    bool Sweep() {
+        std::deque<Buffer> dropped;
+        bool waiting = false;
+        {
+            std::lock_guard lock(m_mutex);
+            DropStale(Clock::now(), dropped);
+            waiting = !m_free.empty();
         }
+        Release(dropped);
+        return waiting;
     }
 
     void Empty() {
@@ -100,10 +144,7 @@ public:
             dropped.swap(m_free);
             m_bytes = 0;
         }
-        for (const Buffer& d : dropped) {
-            Show(d);
-            std::free(d.data);
-        }
+        Release(dropped);
     }
 
     PixelPoolContents Now() {
@@ -112,15 +153,50 @@ public:
     }
 
 private:
+    // The oldest are at the front.
+    void DropStale(Clock::time_point now, std::deque<Buffer>& dropped) {
+        while (!m_free.empty() && now - m_free.front().freed >= kKeep) {
+            dropped.push_back(m_free.front());
+            m_bytes -= m_free.front().bytes;
+            m_free.pop_front();
+        }
+    }
+
+    static void Release(const std::deque<Buffer>& dropped) {
+        for (const Buffer& d : dropped) {
+            Show(d);
+            UnmapPixels(d);
+        }
+    }
+
+    // A program left idle paints nothing that would take or give a picture: a timer on the
+    // application's thread sweeps the pool until it is empty.
+    void ArmSweep();
+
     std::mutex m_mutex;
     std::deque<Buffer> m_free;
     std::size_t m_bytes = 0;
+    std::atomic<bool> m_armed{false};
 };
 
 // Never destroyed: images freed while the process ends still give their memory back.
 Pool& ThePool() {
     static Pool* pool = new Pool;
     return *pool;
+}
+
+void Pool::ArmSweep() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || m_armed.exchange(true)) return;
+    QMetaObject::invokeMethod(
+        app,
+        [this] {
+            QTimer::singleShot(kKeep, QCoreApplication::instance(), [this] {
+                m_armed = false;
+                if (Sweep()) ArmSweep();
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void GiveBack(void* info) {

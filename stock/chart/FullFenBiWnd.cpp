@@ -175,6 +175,8 @@ void CFullFenBiWnd::PlaceTopBar() {
 
 void CFullFenBiWnd::SetActive(BOOL b) {
     m_bActive = b ? 1 : 0;
+    // A closed list shows nothing: its page's picture (as large as the pane) goes with it.
+    if (!m_bActive) DropRing();
     if (!m_bData) return;
     if (m_bActive) {
         LoadPage(0, true);
@@ -319,6 +321,13 @@ void CFullFenBiWnd::DrawIntoRing(const RECT& r) {
     }
     m_ringDC.SetViewportOrg(0, 0);
     m_ringDC.SelectClipRgn(nullptr);
+}
+
+void CFullFenBiWnd::DropRing() {
+    m_ringDC.DeleteDC();
+    m_ringBitmap.DeleteObject();
+    m_nRingW = m_nRingH = m_nRingTurn = 0;
+    m_bRingStale = true;
 }
 
 void CFullFenBiWnd::CopyRing(CDC* dc, const RECT& clip) {
@@ -606,10 +615,7 @@ void CFullFenBiWnd::Draw(int layer, CDC* dc) {
         return;
     }
     if (!RingFits()) {
-        m_ringDC.DeleteDC();
-        m_ringBitmap.DeleteObject();
-        m_nRingW = m_nRingH = m_nRingTurn = 0;
-        m_bRingStale = true;
+        DropRing();
         m_ringDC.CreateCompatibleDC(nullptr);
         // A picture as the screen's layers are, so the texts come out as they would there.
         BITMAPINFO info{};

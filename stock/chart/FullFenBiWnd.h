@@ -139,6 +139,7 @@ private:
     // Draws the page into the ring within `r` (page coordinates, inside RingRect()).
     void DrawIntoRing(const RECT& r);
     void CopyRing(CDC* dc, const RECT& clip);
+    void DropRing();
     void Repaint();
     void FollowNewest();
     void SetAnchor(int id, int bForward);
