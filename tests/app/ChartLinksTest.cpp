@@ -4,6 +4,7 @@
 // back, and the wheel over the board steps the linked charts' product.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -66,6 +68,7 @@
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
 #include "platform/WinApp.h"
+#include "platform/qt/PixelPool.h"
 #include "views/FenbiView.h"
 #include "views/KLineView.h"
 #include "views/ReportPane.h"
@@ -476,7 +479,8 @@ TEST_F(ChartLinksTest, TheTickListHotKeyShowsTheFullTickListAndEscReturns) {
 }
 
 // Bytes the program holds from the heap now: the allocator's own count (the sanitizer's in a
-// sanitized build), not the resident size, which freed memory kept for reuse blurs.
+// sanitized build), not the resident size, which freed memory kept for reuse blurs. Pictures'
+// pixels are mapped apart and not counted here.
 std::size_t LiveHeapBytes() {
 #if KVZ3_TEST_ASAN
     return __sanitizer_get_current_allocated_bytes();
@@ -486,19 +490,54 @@ std::size_t LiveHeapBytes() {
 #endif
 }
 
-// Opened and closed twenty times, the full tick list gives back what it took: the heap holds no
-// more afterwards than after its first round (a picture or page of ticks kept per opening would be
-// megabytes).
+// What the system gives the process now, in KiB: the heap as the allocator keeps it, pictures'
+// pixels and whatever else.
+long ResidentKiB() {
+    std::ifstream in("/proc/self/statm");
+    long pages = 0, resident = 0;
+    in >> pages >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Freed pictures wait a moment for the next paint; with nothing painting they go back.
+bool PicturesGivenBack() {
+    return platform::PumpUntil([] { return platform::gdi::PixelPoolNow().bytes == 0; }, kEventWaitMs);
+}
+
+// What the process may keep after the list's first opening, beyond what it had before: the kept
+// text layouts (2 x 2 MB and 4 MB of their pictures), the glyphs the fonts drew and the heap's
+// own slack.
+constexpr long kListResidentBudgetKiB = 12 * 1024;
+
+// Opened and closed twenty times, on the chart (CTRL+2, Escape) and from the tick view (a double
+// click on its list, which maximises the pane, and another on the full list), the full tick list
+// gives back what it took: the heap holds no more afterwards than after its first round (a
+// picture or page of ticks kept per opening would be megabytes), and the pictures of the pane
+// it maximised go back to the system, so the resident size comes back to where it was before the
+// first opening but for the text layouts the pages left. Under the address checker the resident
+// size also holds the freed memory it keeps in quarantine: there the heap's count and the
+// pictures' memory are compared, in a build without it the resident size too.
 TEST_F(ChartLinksTest, TheFullTickListGivesItsMemoryBackWhenItCloses) {
     using namespace platform::testinput;
     ASSERT_TRUE(SaveGoldTicks(400));
     chart_->ChooseProduct(gold);
     chart_->SwitchChartType(CT_KLINE);
     chart_->Activate();
+    tick_->SetProduct(gold);
     platform::PumpPending();
     const HWND screen = chart_->GetScreen().GetSafeHwnd();
     CFullFenBiWnd& list = chart_->GetFullTickList();
+    CVirtualScreen& tickScreen = tick_->GetScreen();
+    CFullFenBiWnd& full = tick_->GetFullList();
+    const auto middle = [&](CVirtualWnd* w) {
+        const RECT r = tickScreen.GetWndRect(w);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    CRect paneBefore;
+    tick_->GetClientRect(&paneBefore);
     auto round = [&] {
+        // The chart is the active pane again after the tick view's turn.
+        chart_->Activate();
         TypeKey(screen, '2', nullptr, kCtrl);
         platform::PumpPending();
         ASSERT_EQ(chart_->GetChartType(), CT_TICK_LIST);
@@ -508,13 +547,40 @@ TEST_F(ChartLinksTest, TheFullTickListGivesItsMemoryBackWhenItCloses) {
         platform::PumpPending();
         ASSERT_EQ(chart_->GetChartType(), CT_KLINE);
         chart_->UpdateWindow();
+
+        SendDoubleClick(tickScreen.GetSafeHwnd(), middle(&tick_->GetTickList()));
+        platform::PumpPending();
+        ASSERT_EQ(tick_->GetListState(), CFenbiView::kFullList);
+        ASSERT_GT(full.ShownCount(), 0);
+        CRect pane;
+        tick_->GetClientRect(&pane);
+        ASSERT_GT(pane.Width(), paneBefore.Width()) << "the full list takes the page";
+        tick_->UpdateWindow();
+        SendDoubleClick(tickScreen.GetSafeHwnd(), middle(&full));
+        platform::PumpPending();
+        ASSERT_EQ(tick_->GetListState(), CFenbiView::kTickList);
+        tick_->GetClientRect(&pane);
+        ASSERT_EQ(pane.Width(), paneBefore.Width());
+        view().UpdateWindow();
     };
+    // The page's own paints settle first.
+    (void)PicturesGivenBack();
+    const long residentBefore = ResidentKiB();
     round();
     if (HasFatalFailure()) return;
     const std::size_t before = LiveHeapBytes();
     for (int i = 0; i < 20 && !HasFatalFailure(); ++i) round();
+    if (HasFatalFailure()) return;
     const std::size_t after = LiveHeapBytes();
     EXPECT_LT(after, before + (1u << 20)) << "held " << before << " bytes after the first round, " << after << " after twenty more";
+    EXPECT_TRUE(PicturesGivenBack()) << platform::gdi::PixelPoolNow().bytes << " bytes of freed pictures kept";
+#if !KVZ3_TEST_ASAN
+    const long residentAfter = ResidentKiB();
+    EXPECT_LT(residentAfter, residentBefore + kListResidentBudgetKiB)
+        << "resident " << residentBefore << " KiB before the first opening, " << residentAfter << " KiB after twenty-one";
+#else
+    (void)residentBefore;
+#endif
 }
 
 // The wheel over the board moves its selected row by one, wrapping at the ends, and the linked
