@@ -247,6 +247,7 @@
 #include "dlg/DlgMessage.h"
 #include "dlg/EditBlockStock.h"
 #include "dlg/DlgMiniMode.h"
+#include "TickListMemoryProbe.h"
 #include "MiniModeHost.h"
 #include "ProbeMiniTicks.h"
 #include "web/WebNoticeMgr.h"
@@ -3285,7 +3286,7 @@ public:
     BOOL InitInstance() override {
         if (!g_startReport.empty()) CDlgLogin::s_firstStartDialog = &FirstStartAsAUser;
         // On a screen too, the first-start settings are left as a run without one leaves them.
-        if (!g_windowsReport.empty()) CDlgLogin::s_firstStartDialog = [] { return static_cast<int>(IDCANCEL); };
+        if (!g_windowsReport.empty() || TickListMemoryWanted()) CDlgLogin::s_firstStartDialog = [] { return static_cast<int>(IDCANCEL); };
         if (!g_messagesReport.empty()) CDlgMessage::SetShowHook(&RecordMessage);
         const BOOL ok = CVelmoraApp::InitInstance();
         if (ok) ::SetTimer(nullptr, 0, 100, &DisclaimerTick);
@@ -3306,6 +3307,7 @@ public:
             platform::SetDesktopDocumentHook([](const CString&) { return false; });
             ::SetTimer(nullptr, 0, 300, &WindowsTick);
         }
+        if (ok) StartTickListMemory();
         if (ok && !g_reloginReport.empty()) ::SetTimer(nullptr, 0, 300, &ReloginTick);
         if (ok && !g_depthReport.empty()) ::SetTimer(nullptr, 0, 300, &DepthTick);
         if (ok && !g_switchReport.empty()) ::SetTimer(nullptr, 0, 300, &SwitchFeedTick);
@@ -3412,6 +3414,7 @@ int main(int argc, char** argv) {
             g_listsScript = argv[++i];
         } else if (a == "--mini-ticks" && i + 1 < argc) {
             g_miniTicksReport = argv[++i];
+        } else if (TickListMemoryArg(argc, argv, i)) {
         } else if (a == "--keep-running") {
             g_keepRunning = true;
         } else if (a == "--split-page") {
