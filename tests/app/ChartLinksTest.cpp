@@ -504,10 +504,11 @@ bool PicturesGivenBack() {
     return platform::PumpUntil([] { return platform::gdi::PixelPoolNow().bytes == 0; }, kEventWaitMs);
 }
 
-// What the process may keep after the list's first opening, beyond what it had before: the kept
-// text layouts (2 x 2 MB and 4 MB of their pictures), the glyphs the fonts drew and the heap's
-// own slack.
-constexpr long kListResidentBudgetKiB = 12 * 1024;
+// What the process may keep after the list's openings, beyond what it had before: the room of
+// the kept text layouts (2 x 2 MB, and 4 MB of their pictures), which the pages' figures fill.
+// The glyphs the fonts drew and the heap's slack fit in what the layouts leave (about 1 MB
+// comes back in all; the maximised pane's pictures alone were some 20 MB).
+constexpr long kListResidentBudgetKiB = 8 * 1024;
 
 // Opened and closed twenty times, on the chart (CTRL+2, Escape) and from the tick view (a double
 // click on its list, which maximises the pane, and another on the full list), the full tick list
