@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <fstream>
 #include <vector>
 
 #include "GdiTestUtil.h"
+#include "EventWait.h"
+#include "platform/MessageQueue.h"
 #include "platform/qt/PixelPool.h"
 
 #if defined(__has_feature)
@@ -77,6 +82,31 @@ TEST(PixelPool, MemoryGoesBackWithTheLastCopyAndThePoolStaysSmall) {
     many.clear();
     EXPECT_LE(PixelPoolNow().buffers, 12);
     EXPECT_LE(PixelPoolNow().bytes, std::size_t{64} << 20);
+}
+
+long ResidentKiB() {
+    std::ifstream in("/proc/self/statm");
+    long pages = 0, resident = 0;
+    in >> pages >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A picture of a window that shrank or went (a pane maximised and restored) is taken by no later
+// paint: its memory goes back to the system after a moment, not at the end of the session.
+TEST(PixelPool, AFreedPictureNoPaintTakesLeavesTheProcess) {
+    ASSERT_TRUE(platform::PumpUntil([] { return PixelPoolNow().bytes == 0; }, kEventWaitMs));
+    const long before = ResidentKiB();
+    constexpr int kSide = 2896;  // 32 MB of pixels
+    {
+        QImage big = NewRgb32Image(kSide, kSide);
+        ASSERT_FALSE(big.isNull());
+        big.fill(0xFF204060u);
+        EXPECT_GT(ResidentKiB(), before + 30 * 1024);
+    }
+    EXPECT_GE(PixelPoolNow().bytes, std::size_t{kSide} * kSide * 4) << "kept for the next paint at first";
+    EXPECT_TRUE(platform::PumpUntil([] { return PixelPoolNow().bytes == 0; }, kEventWaitMs));
+    // The address checker's marks of the kept memory stay behind (an eighth of it).
+    EXPECT_LT(ResidentKiB(), before + 6 * 1024) << before << " KiB before the picture";
 }
 
 #ifdef KVZ3_TEST_ASAN
