@@ -168,6 +168,9 @@
 //
 // "--mini-ticks FILE": mini mode over a page of four charts taking ticks (ProbeMiniTicks.h).
 //
+// "--tick-list-memory FILE": the full tick list opened and closed with the memory it leaves (see
+// TickListMemoryProbe.cpp).
+//
 // "--messages FILE": every message dialog shown is answered with its first button as a user would
 // and appended to FILE as a line "shown=A:TEXT", A 1 when the trade window had shown the main
 // window by then (the login's work done), TEXT with its line breaks as '|'.
