@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -622,7 +623,8 @@ void OnFatalSignal(int sig, siginfo_t* info, void* context) {
 
 namespace platform {
 
-bool CrashHandler::Install(const CrashHandlerConfig& config, CString* error) {
+bool CrashHandler::Install(const CrashHandlerConfig& config, CString* error, CString* noReports) {
+    if (noReports) noReports->Empty();
     auto fail = [error](const char* why) {
         if (error) *error = CString(why);
         return false;
@@ -636,15 +638,19 @@ bool CrashHandler::Install(const CrashHandlerConfig& config, CString* error) {
         return fail("no report folder");
     }
     if (st->reportFolder.back() != '/') st->reportFolder += '/';
+    // A folder this user cannot make or write (a program folder owned by another user) keeps no
+    // report, but the handlers still go in: a crash still restarts the program.
     std::error_code ec;
     std::filesystem::create_directories(st->reportFolder, ec);
-    if (!std::filesystem::is_directory(st->reportFolder, ec)) {
-        const std::string why = "cannot create the report folder " + st->reportFolder;
-        delete st;
-        return fail(why.c_str());
-    }
-    std::filesystem::permissions(st->reportFolder, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace, ec);
+    int cannot = 0;
+    std::error_code isEc;
+    if (!std::filesystem::is_directory(st->reportFolder, isEc)) cannot = ec ? ec.value() : ENOTDIR;
+    else if (::access(st->reportFolder.c_str(), W_OK | X_OK) != 0) cannot = errno;
+    if (cannot == 0)
+        std::filesystem::permissions(st->reportFolder, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, ec);
+    else if (noReports)
+        *noReports = CString(st->reportFolder + ": " + std::strerror(cannot));
     for (const auto& a : config.attachments) st->files.push_back({U8(a.path), U8(a.description)});
     st->restartProgram = U8(config.restartProgram);
     st->restartArgs.push_back(st->restartProgram);

@@ -31,8 +31,10 @@ struct CrashHandlerConfig {
 class CrashHandler {
 public:
     // Installs the handlers (replacing an earlier installation); false, with the reason in *error,
-    // when they cannot be set.
-    static bool Install(const CrashHandlerConfig& config, CString* error = nullptr);
+    // when they cannot be set. A report folder that cannot be made or written does not stop them
+    // (a crash still restarts the program): *noReports then gets the folder and the system's
+    // reason, and no report is written.
+    static bool Install(const CrashHandlerConfig& config, CString* error = nullptr, CString* noReports = nullptr);
     static void Uninstall();
     static bool IsInstalled();
     // Adds a file to the next report (for files named after the installation).

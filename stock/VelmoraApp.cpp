@@ -349,8 +349,11 @@ void CVelmoraApp::InstallCrashHandler(const CString& version) {
     config.restartProgram = platform::ProgramPath();
     config.restartArgs = {CString(u"/restart")};
     config.restartTimeoutSeconds = 1;
-    CString error;
-    m_bCrashHandlerInstalled = platform::CrashHandler::Install(config, &error);
+    CString error, noReports;
+    m_bCrashHandlerInstalled = platform::CrashHandler::Install(config, &error, &noReports);
+    // A user who cannot write the program folder can do nothing about it: logged, never asked at
+    // every start.
+    if (!noReports.IsEmpty()) GENERAL_LOG(CString(u"[app] crash reports are not kept: ") + noReports);
     if (!m_bCrashHandlerInstalled) {
         // The start goes on without crash reports.
         GENERAL_LOG(CString(u"[app] crInstall error: ") + error);

@@ -170,4 +170,16 @@ TEST_F(CrashProbe, AbortAfterRunningAWhileIsReportedAndRestarted) {
     EXPECT_EQ(Reports(reports_).size(), 2u);
 }
 
+// A report folder that cannot be made (a file stands where its parent should be, as a folder this
+// user may not write): the handler still goes in, no report is left anywhere, and the program is
+// still restarted.
+TEST_F(CrashProbe, AReportFolderThatCannotBeMadeStillRestartsTheProgram) {
+    std::ofstream(dir_.path() / "log") << "not a folder";
+    auto p = Run("segv-late");
+    ASSERT_TRUE(p->Wait(20000));
+    EXPECT_EQ(p->ExitCode(), 128 + SIGSEGV) << "installed, and the crash ends the process (3: not installed)";
+    EXPECT_TRUE(WaitForMarker(10000)) << "restarted with /restart";
+    EXPECT_EQ(CrashHandlerReadAll(dir_.path() / "log"), "not a folder");
+}
+
 }  // namespace
