@@ -1,7 +1,6 @@
 #include "platform/DamagedFiles.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -27,8 +26,12 @@ struct State {
     std::set<std::u16string> told;
     std::map<std::u16string, CString> copies;  // file -> its copy made in this process
     std::function<void(const CString&)> sink;
+    std::vector<CString> early;  // lines from before the sink was set, handed to it when it comes
     std::function<void()> listener;
 };
+
+// The lines kept for a sink still to come: a program reads its settings before its log is open.
+constexpr std::size_t kEarlyLines = 256;
 
 State& Shared() {
     static State* state = new State();  // used from exit handlers too: never destroyed
@@ -37,16 +40,15 @@ State& Shared() {
 
 fs::path Fs(const CString& path) { return fs::path(Utf16ToUtf8(NativePath(path).view())); }
 
+// Never to the console: what the user sees there is what the README says.
 void Log(const CString& line) {
     std::function<void(const CString&)> sink;
     {
         std::lock_guard lock(Shared().mutex);
         sink = Shared().sink;
+        if (!sink && Shared().early.size() < kEarlyLines) Shared().early.push_back(line);
     }
-    if (sink)
-        sink(line);
-    else
-        std::fprintf(stderr, "%s\n", Utf16ToUtf8(line.view()).c_str());
+    if (sink) sink(line);
 }
 
 }  // namespace
@@ -176,14 +178,20 @@ std::vector<DamagedNote> TakeDamagedNotes() {
 
 void ResetDamagedNotes() {
     std::lock_guard lock(Shared().mutex);
+    Shared().early.clear();
     Shared().waiting.clear();
     Shared().told.clear();
     Shared().copies.clear();
 }
 
 void SetDamagedLogSink(std::function<void(const CString&)> sink) {
-    std::lock_guard lock(Shared().mutex);
-    Shared().sink = std::move(sink);
+    std::vector<CString> early;
+    {
+        std::lock_guard lock(Shared().mutex);
+        Shared().sink = sink;
+        if (sink) early = std::exchange(Shared().early, {});
+    }
+    for (const CString& line : early) sink(line);
 }
 
 void SetDamagedNoteListener(std::function<void()> listener) {

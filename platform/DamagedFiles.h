@@ -45,10 +45,11 @@ void ReportWriteFailed(const CString& path, int error);
 void ReportDamaged(const DamagedNote& note);
 // The notes waiting to be told, in the order they came; the queue is left empty.
 std::vector<DamagedNote> TakeDamagedNotes();
-// Forgets what was told (tests).
+// Forgets what was told and the lines still waiting for a sink (tests).
 void ResetDamagedNotes();
 
-// Where the log lines go (standard error until set).
+// Where the log lines go. Lines from before a sink is set are kept (a few hundred) and handed to
+// the first sink set; none goes to the console.
 void SetDamagedLogSink(std::function<void(const CString&)> sink);
 // Called on the reporting thread after a note was queued.
 void SetDamagedNoteListener(std::function<void()> listener);

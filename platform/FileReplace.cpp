@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
@@ -46,7 +47,24 @@ int WriteTemp(const std::string& temp, const std::string& file, std::string_view
 
 }  // namespace
 
+bool FileHolds(const CString& path, std::string_view bytes) {
+    const int fd = ::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == bytes.size();
+    char buffer[65536];
+    for (std::size_t done = 0; same && done < bytes.size();) {
+        const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        same = n > 0 && bytes.compare(done, static_cast<std::size_t>(n), std::string_view(buffer, static_cast<std::size_t>(n))) == 0;
+        if (same) done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return same;
+}
+
 bool ReplaceFileWhole(const CString& path, std::string_view bytes, const ReplaceOptions& options, int* error) {
+    if (FileHolds(path, bytes)) return true;
     const std::string file = Native(path);
     const std::string temp = options.temp.IsEmpty() ? file + ".tmp" : Native(options.temp);
     int failed = 0;

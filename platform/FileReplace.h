@@ -14,8 +14,12 @@ struct ReplaceOptions {
     bool makeFolder = false;  // make the file's folder first (its failure is the write's)
 };
 
-// True when `path` now holds `bytes`. The file keeps its permission bits. On failure `error` gets
-// the system's error number.
+// True when `path` is a regular file that holds exactly `bytes`.
+bool FileHolds(const CString& path, std::string_view bytes);
+
+// True when `path` now holds `bytes`. A file that holds them already is left alone (nothing is
+// written, so a user who may not write it is not told of a write nothing needed). The file keeps
+// its permission bits. On failure `error` gets the system's error number.
 bool ReplaceFileWhole(const CString& path, std::string_view bytes, const ReplaceOptions& options = {}, int* error = nullptr);
 
 // Removes what writes that were cut off (the program ended during one) left in `folder` and the

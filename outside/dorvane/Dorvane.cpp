@@ -2,11 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <list>
 #include <system_error>
 
 #include "platform/AppDir.h"
@@ -159,6 +161,31 @@ bool Written(sqlite3* db, const std::string& path, int rc) {
     if (error == 0) error = code == SQLITE_FULL ? ENOSPC : code == SQLITE_IOERR ? EIO : EACCES;
     platform::ReportWriteFailed(CString(platform::Utf8ToUtf16(path)), error);
     return false;
+}
+
+// True when column `col` of the statement's row holds exactly these bytes.
+bool SameBlob(sqlite3_stmt* st, int col, const unsigned char* data, int size) {
+    const int n = sqlite3_column_bytes(st, col);
+    const void* stored = sqlite3_column_blob(st, col);
+    return sqlite3_column_type(st, col) != SQLITE_NULL && n == size && (n == 0 || std::memcmp(stored, data, static_cast<std::size_t>(n)) == 0);
+}
+
+// What is stored already is not written again: a user who may not write the database is told
+// only of a real change.
+bool ConfigHolds(sqlite3* db, int kind, const unsigned char* data, int size) {
+    Stmt st(db, "SELECT data FROM config_blob WHERE kind=?1");
+    if (!st) return false;
+    sqlite3_bind_int(st.get(), 1, kind);
+    return st.Step() == SQLITE_ROW && SameBlob(st.get(), 0, data, size);
+}
+
+bool LayoutHolds(sqlite3* db, int kind, const CString& name, int index, int flag, const unsigned char* data, int size) {
+    Stmt st(db, "SELECT idx, flag, data FROM layout_blob WHERE kind=?1 AND name=?2");
+    if (!st) return false;
+    sqlite3_bind_int(st.get(), 1, kind);
+    st.BindText(2, name);
+    return st.Step() == SQLITE_ROW && sqlite3_column_int(st.get(), 0) == index && sqlite3_column_int(st.get(), 1) == flag &&
+           SameBlob(st.get(), 2, data, size);
 }
 
 CDorvane* g_instance = nullptr;
@@ -419,6 +446,7 @@ int CDorvane::SavUserConfigParamBlobInfo(E_DB_CONFIG_TYPE kind, const unsigned c
     if (size < 0 || (size > 0 && !data)) return 0;
     sqlite3* db = UserDb();
     if (!db) return 0;
+    if (ConfigHolds(db, kind, data, size)) return 1;
     Stmt st(db, "INSERT OR REPLACE INTO config_blob(kind, data) VALUES(?1, ?2)");
     if (!st) return 0;
     sqlite3_bind_int(st.get(), 1, kind);
@@ -453,6 +481,7 @@ int CDorvane::SavUserLayoutBlobInfo(E_DB_CONFIG_TYPE kind, const CString& name, 
     if (size < 0 || (size > 0 && !data)) return 0;
     sqlite3* db = UserDb();
     if (!db) return 0;
+    if (LayoutHolds(db, kind, name, index, flag, data, size)) return 1;
     // A name already listed keeps its place; a new one goes to the end.
     Stmt st(db,
             "INSERT INTO layout_blob(kind, name, idx, flag, seq, data) VALUES(?1, ?2, ?3, ?4,"
@@ -492,6 +521,15 @@ int CDorvane::SaveUserAllLayoutBlobInfo(E_DB_CONFIG_TYPE kind, const std::list<_
     std::lock_guard lk(mu_);
     sqlite3* db = UserDb();
     if (!db) return 0;
+    {
+        // The listed names first, in this order and with these values: nothing to change.
+        std::list<_LayoutInfo> stored;
+        if (ListLayouts(db, kind, stored) && stored.size() >= list.size() &&
+            std::equal(list.begin(), list.end(), stored.begin(), [](const _LayoutInfo& a, const _LayoutInfo& b) {
+                return a.name == b.name && a.nIndex == b.nIndex && a.nFlag == b.nFlag;
+            }))
+            return 1;
+    }
     const std::string path = UserDbPath();
     if (!Exec(db, "BEGIN IMMEDIATE")) {
         Written(db, path, sqlite3_errcode(db));

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <string_view>
 
 #include "CFormulaArchive.h"
@@ -49,6 +51,15 @@ int ImportReasonText(int fault) {
 std::atomic<CFormularList*> g_working{nullptr};
 std::atomic<CFormularList*> g_copies{nullptr};
 std::atomic<std::uint32_t> g_header{0};
+
+// What a save of a list loaded from the shipped library would have written right after the load:
+// while it would write the same, the user has changed nothing and gets no copy of their own.
+struct ShippedLoad {
+    const CFormularList* list = nullptr;
+    std::size_t fingerprint = 0;
+};
+std::mutex g_shippedMutex;
+ShippedLoad g_shipped;
 
 std::filesystem::path FsPath(const CString& path) { return std::filesystem::path(platform::Utf16ToUtf8(platform::NativePath(path).view())); }
 
@@ -129,6 +140,33 @@ CString Reason(const std::exception& e) { return CString(std::string(e.what()));
 
 void Log(const CString& text) { FormulaHost().WriteLog(LOG_LEVEL_WARNING, text); }
 
+// The library as a save writes it: the records meant to be kept, in the extended format.
+std::vector<std::uint8_t> SavedBytes(CFormularList& working) {
+    FormatSwitch format(true);
+    std::vector<const CFormularContent*> records;
+    working.ForEach([&](CFormularContent& r) {
+        if (r.data.saveMark != CFormularContent::kNeverSaved) records.push_back(&r);
+    });
+    return WriteFormularLibrary(records, g_header.load());
+}
+
+// The library as a save would write it once the session has computed its formulas: each
+// computation lower-cases the parameter names of its record, which changes nothing a user made.
+std::size_t Fingerprint(CFormularList& working) {
+    std::vector<std::unique_ptr<CFormularContent>> copies;
+    std::vector<const CFormularContent*> records;
+    working.ForEach([&](CFormularContent& r) {
+        if (r.data.saveMark == CFormularContent::kNeverSaved) return;
+        copies.push_back(std::make_unique<CFormularContent>());
+        copies.back()->CopyFrom(&r);
+        for (CString& name : copies.back()->paramNames) name.MakeLower();
+        records.push_back(copies.back().get());
+    });
+    FormatSwitch format(true);
+    const std::vector<std::uint8_t> bytes = WriteFormularLibrary(records, g_header.load());
+    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
 }  // namespace
 
 void SetFormularLists(CFormularList* working, CFormularList* copies) {
@@ -208,6 +246,10 @@ void SerializeFormularFile(bool load) {
 bool SerializeFormularFile(bool load, CFormularList& working, CFormularList* copies) {
     const CString userPath = GetFormularUserPath();
     if (load) {
+        {
+            std::lock_guard lock(g_shippedMutex);
+            g_shipped = ShippedLoad{};
+        }
         FormatSwitch format(false);
         const bool own = !userPath.IsEmpty() && PathFileExistsW(userPath) != 0;
         const CString path = own ? userPath : GetFormularFallbackPath();
@@ -247,6 +289,13 @@ bool SerializeFormularFile(bool load, CFormularList& working, CFormularList* cop
         }
         if (own) g_header.store(2);
         UpdateFormularLanguage(working);
+        ShippedLoad shipped;
+        // Read before a login too (no user yet): what the user's first save would copy.
+        if (!own && sound) shipped = ShippedLoad{&working, Fingerprint(working)};
+        {
+            std::lock_guard lock(g_shippedMutex);
+            g_shipped = shipped;
+        }
         return sound;
     }
 
@@ -255,12 +304,20 @@ bool SerializeFormularFile(bool load, CFormularList& working, CFormularList* cop
         Log(u"formular: no user logged in, the library is not saved");
         return false;
     }
-    FormatSwitch format(true);
-    std::vector<const CFormularContent*> records;
-    working.ForEach([&](CFormularContent& r) {
-        if (r.data.saveMark != CFormularContent::kNeverSaved) records.push_back(&r);
-    });
-    const std::vector<std::uint8_t> bytes = WriteFormularLibrary(records, g_header.load());
+    const std::vector<std::uint8_t> bytes = SavedBytes(working);
+    const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // Nothing changed, nothing written: a user who may not write the folder hears nothing at a
+    // quit with no change, and a first session that changed nothing leaves no copy of the library.
+    // The header value is not read back: a file that differs only there holds the same library.
+    std::vector<std::uint8_t> kept;
+    if (ReadWholeFile(userPath, kept) && kept.size() == bytes.size() && bytes.size() >= 4 &&
+        std::equal(bytes.begin() + 4, bytes.end(), kept.begin() + 4))
+        return true;
+    {
+        std::lock_guard lock(g_shippedMutex);
+        if (g_shipped.list == &working && g_shipped.fingerprint == Fingerprint(working) && !PathFileExistsW(userPath))
+            return true;
+    }
     // Written as "<file>备份" beside the library and moved over it: the library is never missing
     // or half written, and a copy that could not be written whole is not left behind. The user is
     // told once why it could not be saved.
@@ -269,7 +326,7 @@ bool SerializeFormularFile(bool load, CFormularList& working, CFormularList* cop
     options.makeFolder = true;
     // Writable again first: the new file takes the library's permission bits.
     ::chmod(FsPath(userPath).c_str(), S_IRUSR | S_IWUSR);
-    if (!platform::ReplaceFileWhole(userPath, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), options)) {
+    if (!platform::ReplaceFileWhole(userPath, content, options)) {
         Log(u"formular: the library could not be saved; the file as it was is kept");
         return false;
     }

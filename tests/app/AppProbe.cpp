@@ -110,6 +110,8 @@
 // expansion (setting.ini), a line drawn on the chart (DrawLineData) and a formula MYFULL, or
 // MYFULL2 when there is one (formular.dat, written at the exit); FILE gets "closemode", "linefile" and "formula", and the
 // program leaves through its Exit command (the page at the exit). The login itself writes User.ini.
+// "--lots-offered FILE": once the account's lists and chart show, FILE gets the lots offered
+// (LotsOfferedProbe.h) and the program leaves through its Exit command.
 // "--chart-kept STAGE FILE": stage 1: once the chart shows, System Setup makes two charts; the
 // first is put on day bars with RSI, the second through the period drop-down's Customize on 10
 // minutes with a user formula (MYIND, a copy of RSI) and Line For Trade from its menu; the page is
@@ -173,7 +175,8 @@
 //
 // "--messages FILE": every message dialog shown is answered with its first button as a user would
 // and appended to FILE as a line "shown=A:TEXT", A 1 when the trade window had shown the main
-// window by then (the login's work done), TEXT with its line breaks as '|'.
+// window by then (the login's work done), TEXT with its line breaks as '|'; the system's plain
+// boxes as "box=CAPTION:TEXT", answered as without the probe.
 #include <unistd.h>
 
 #include <algorithm>
@@ -258,6 +261,8 @@
 #include "dlg/DlgDefaultSetting.h"
 #include "dlg/DlgSysSetting.h"
 #include "platform/Menu.h"
+#include "platform/MessageBox.h"
+#include "LotsOfferedProbe.h"
 #include "views/TradeCell.h"
 #include "DLGKeyAngel.h"
 #include "views/ReportPane.h"
@@ -2807,6 +2812,22 @@ void WriteEverythingTick(HWND, UINT, UINT_PTR timer, DWORD) {
 #include "ProbeLinesAndLinks.inc"
 
 
+// ---- the lots offered once the account's products are in (LotsOfferedProbe.cpp) ------------
+
+std::string g_lotsReport;
+
+void LotsOfferedTick(HWND, UINT, UINT_PTR timer, DWORD) {
+    static int waited = 0;
+    CVelmoraApp* app = GetVelmoraApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible() || (!AccountThingsReady(*frame, 0) && ++waited < 400)) return;
+    const std::string facts = NoteLotsOffered(*frame);
+    if (facts.empty() && ++waited < 400) return;
+    ::KillTimer(nullptr, timer);
+    WriteFacts(g_lotsReport, facts.empty() ? "strip=none\n" : facts);
+    frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+}
+
 // ---- a chart's own choices across a restart and a language switch ---------------------------
 
 std::string g_chartReport;
@@ -3283,6 +3304,16 @@ void RecordMessage(CDlgMessage& dlg) {
 }
 
 std::string g_miniTicksReport;  // "--mini-ticks FILE" (ProbeMiniTicks.h)
+// The system's plain boxes are noted too, as "box=CAPTION:TEXT", and answered as they would be.
+int RecordMessageBox(const platform::MessageBoxRequest& box) {
+    std::string text = U8(box.caption) + ":" + U8(box.text);
+    std::replace(text.begin(), text.end(), '\n', '|');
+    if (FILE* f = std::fopen(g_messagesReport.c_str(), "a")) {
+        std::fprintf(f, "box=%s\n", text.c_str());
+        std::fclose(f);
+    }
+    return 0;
+}
 
 class ProbeApp : public CVelmoraApp {
 public:
@@ -3291,6 +3322,7 @@ public:
         // On a screen too, the first-start settings are left as a run without one leaves them.
         if (!g_windowsReport.empty() || TickListMemoryWanted()) CDlgLogin::s_firstStartDialog = [] { return static_cast<int>(IDCANCEL); };
         if (!g_messagesReport.empty()) CDlgMessage::SetShowHook(&RecordMessage);
+        if (!g_messagesReport.empty()) platform::SetMessageBoxHook(&RecordMessageBox);
         const BOOL ok = CVelmoraApp::InitInstance();
         if (ok) ::SetTimer(nullptr, 0, 100, &DisclaimerTick);
         g_startLang = CLangPublic::GetInstance()->GetLang();
@@ -3324,6 +3356,7 @@ public:
         if (ok && !g_writesReport.empty()) ::SetTimer(nullptr, 0, 200, &WriteEverythingTick);
         if (ok && !g_halfReport.empty()) ::SetTimer(nullptr, 0, 200, &HalfDrawnTick);
         if (ok && !g_miniTicksReport.empty()) StartMiniTicksProbe(g_miniTicksReport);
+        if (ok && !g_lotsReport.empty()) ::SetTimer(nullptr, 0, 200, &LotsOfferedTick);
         if (ok && !g_accountReport.empty()) {
             CBindDlgBase::SetShowHook(&AnswerBindDialog);
             platform::SetMessageWatch(&WatchTheSwitch);
@@ -3398,6 +3431,8 @@ int main(int argc, char** argv) {
             g_halfReport = argv[++i];
         } else if (a == "--write-everything" && i + 1 < argc) {
             g_writesReport = argv[++i];
+        } else if (a == "--lots-offered" && i + 1 < argc) {
+            g_lotsReport = argv[++i];
         } else if (a == "--keep" && i + 2 < argc) {
             g_keepStage = std::atoi(argv[++i]);
             g_keepReport = argv[++i];

@@ -66,7 +66,9 @@ protected:
         Write(db, damagedDb);
         std::string damagedFormula;
         if (formulaToo) {
-            ASSERT_TRUE(fs::exists(formula));
+            // The account's own library, as a session that changed a formula leaves it (one that
+            // changed none writes none).
+            if (!fs::exists(formula)) fs::copy_file(app_ / "DATA/Formular/formular.dat", formula);
             const std::string whole = ReadAll(formula);
             damagedFormula = whole.substr(0, whole.size() / 2);
             Write(formula, damagedFormula);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "TempDir.h"
 #include "formula/CFormulaArchive.h"
@@ -276,8 +277,10 @@ TEST(FormularLibrary, SaveAndLoadThroughTheUserFile) {
 
     // A backup that cannot be created leaves the library untouched.
     std::filesystem::create_directories(user.string() + "备份");
+    working.Add(MakeRecord(u"NEW", 3));
     EXPECT_FALSE(SerializeFormularFile(false, working, nullptr));
     EXPECT_EQ(ReadBytes(user), before);
+    working.Remove(u"NEW");
     ASSERT_FALSE(host.logged.empty());
     EXPECT_EQ(host.logged.back(), u"formular: the library could not be saved; the file as it was is kept");
     platform::ResetDamagedNotes();
@@ -303,6 +306,55 @@ TEST(FormularLibrary, OldLibraryIsSavedInTheExtendedFormat) {
     std::uint32_t marker = 0;
     std::memcpy(&marker, bytes.data() + 4, 4);
     EXPECT_EQ(marker, 0xFFFFFFFFu);
+}
+
+// A quit that changed no formula writes nothing: no copy of the shipped library for the user, no
+// rewrite of the user's own file (on a disk that takes no byte it still succeeds, telling
+// nothing); a change is written, and one that cannot be is told.
+TEST(FormularLibrary, ASaveWithNothingChangedWritesNothing) {
+    TempDir dir;
+    TestHost host(dir);
+    platform::ResetDamagedNotes();
+    std::unique_ptr<CFormularContent> boll(MakeRecord(u"BOLL", 2));
+    boll->paramNames[0] = u"N";
+    WriteBytes(dir.path() / "DATA" / "Formular" / "formular.dat", WriteFormularLibrary({boll.get()}, 0));
+    const auto user = dir.path() / "UserData" / "alice" / "formular.dat";
+
+    CFormularList shipped;
+    ASSERT_TRUE(SerializeFormularFile(true, shipped, nullptr));
+    // A computation of the formula lower-cases its parameter names in the record.
+    shipped.Find(u"BOLL")->paramNames[0].MakeLower();
+    ASSERT_TRUE(SerializeFormularFile(false, shipped, nullptr));
+    EXPECT_FALSE(std::filesystem::exists(user.parent_path())) << "nothing changed: no copy of the shipped library";
+    shipped.Add(MakeRecord(u"MINE"));
+    ASSERT_TRUE(SerializeFormularFile(false, shipped, nullptr));
+    ASSERT_TRUE(std::filesystem::exists(user));
+
+    // The next sessions: the library as a session reads it back (its groups in the language).
+    {
+        CFormularList session;
+        ASSERT_TRUE(SerializeFormularFile(true, session, nullptr));
+        ASSERT_TRUE(SerializeFormularFile(false, session, nullptr));
+    }
+    const auto saved = ReadBytes(user);
+    CFormularList own;
+    ASSERT_TRUE(SerializeFormularFile(true, own, nullptr));
+    ASSERT_TRUE(own.Find(u"MINE"));
+    {
+        kvz3test::NoRoomToGrow full;
+        EXPECT_TRUE(SerializeFormularFile(false, own, nullptr)) << "the file holds the library already";
+        EXPECT_TRUE(platform::TakeDamagedNotes().empty());
+        own.Remove(u"MINE");
+        EXPECT_FALSE(SerializeFormularFile(false, own, nullptr));
+    }
+    EXPECT_EQ(ReadBytes(user), saved);
+    const std::vector<platform::DamagedNote> notes = platform::TakeDamagedNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].writeError, EFBIG);
+    // Back to what the shipped library holds, with a file of the user's own: that file is written.
+    ASSERT_TRUE(SerializeFormularFile(false, own, nullptr));
+    EXPECT_NE(ReadBytes(user), saved);
+    platform::ResetDamagedNotes();
 }
 
 TEST(FormularLibrary, FallbackFileOrFolder) {

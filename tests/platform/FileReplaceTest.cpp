@@ -131,6 +131,58 @@ TEST_F(FileReplace, AReadOnlyFolderRefusesAUserWhoIsNotRootAndKeepsTheFile) {
     EXPECT_EQ(st.st_mode & 0777, 0666u) << "the new file keeps the permission bits";
 }
 
+// A write of what the file holds already is no write: it succeeds in a folder the user may not
+// write (and on a disk with no room), tells nothing and leaves the file itself alone; a whole
+// section written back as it stands does the same.
+TEST_F(FileReplace, WritingWhatTheFileHoldsWritesNothingAndTellsNothing) {
+    TempDir dir;
+    const fs::path folder = dir.path() / "account", file = folder / "TradeSetting.ini";
+    fs::create_directories(folder);
+    const std::string text = "[TradeSet]\r\nTradeMode=0\r\nCloseMode=1\r\n";
+    Write(file, text);
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    ::chmod(folder.c_str(), 0555);
+    const int code = kvz3test::AsUserNotRoot([&] {
+        int error = 0;
+        if (!platform::ReplaceFileWhole(CString(file.string()), text, {}, &error)) return 1;
+        if (!WritePrivateProfileSectionW(u"TradeSet", u"TradeMode=0\0CloseMode=1\0", CString(file.string()))) return 2;
+        // A change is still refused.
+        return platform::ReplaceFileWhole(CString(file.string()), text + "x", {}, &error) ? 3 : error == EACCES ? 0 : 4;
+    });
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(code, 0);
+    {
+        kvz3test::NoRoomToGrow full;
+        EXPECT_TRUE(platform::ReplaceFileWhole(CString(file.string()), text));
+    }
+    EXPECT_TRUE(platform::TakeDamagedNotes().empty());
+    EXPECT_TRUE(log_.empty());
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was not replaced";
+    EXPECT_EQ(Read(file), text);
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"TradeSetting.ini"});
+}
+
+// Lines from before the program's log is open (its settings are read first) wait for the log,
+// and none goes to the console.
+TEST(DamagedFilesLog, LinesBeforeTheLogIsOpenGoToItWhenItOpens) {
+    platform::ResetDamagedNotes();
+    platform::SetDamagedLogSink(nullptr);
+    TempDir dir;
+    const fs::path file = dir.path() / "User.ini";
+    testing::internal::CaptureStderr();
+    platform::ReportUnusable(CString(file.string()));
+    std::vector<std::string> log;
+    platform::SetDamagedLogSink([&](const CString& line) { log.push_back(platform::Utf16ToUtf8(line.view())); });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("unusable: " + file.string(), 0), 0u) << log[0];
+    platform::SetDamagedLogSink(nullptr);
+    platform::ResetDamagedNotes();
+}
+
 // The INI writer (setting.ini, User.ini, TradeSetting.ini, OrderInfo.ini) on a disk with no room:
 // the write is refused, the file and its other keys stay, and the reason is told once.
 TEST_F(FileReplace, AnIniWriteWithNoRoomKeepsTheFileWhole) {
