@@ -603,6 +603,28 @@ TEST_F(OrdersTest, DealLines) {
     EXPECT_EQ(Lines().size(), n);
 }
 
+// The login's first server second (1000 here) marks the deals the lists bring as the day's
+// earlier ones; a fill the broker pushes is new whatever its second: one pushed in the login's own
+// second (a buy right at the end of a login or an account switch, a stop hit then) was lost.
+TEST_F(OrdersTest, AFillPushedInTheLoginsFirstSecondIsTold) {
+    // The day's deals from the lists: the one of the login's second is not told again.
+    const std::list<KVZ3_DATA_DEAL> listed{Deal(60, 1, 61, 1000), Deal(62, 1, 63, 1001)};
+    dlg->OnDealTodayPage(&listed, 0, true, 2, 2);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"黄金 #63 市价开仓 买入 0.50手 @1950.25"}));
+    // Pushed: told, in the login's second and in the one before it (a broker clock behind ours).
+    for (const std::int64_t second : {1000, 999}) {
+        const std::size_t before = Lines().size();
+        dlg->OnDealCmd(Deal(70 + static_cast<std::uint32_t>(second % 10), 1, 80 + static_cast<std::uint32_t>(second % 10), second), 5,
+                       true);
+        ASSERT_EQ(Lines().size(), before + 1) << second;
+        EXPECT_EQ(LastLine(), "黄金 #" + std::to_string(80 + second % 10) + " 市价开仓 买入 0.50手 @1950.25") << second;
+    }
+    // A push of a deal the lists brought already says nothing twice.
+    const std::size_t before = Lines().size();
+    dlg->OnDealCmd(Deal(62, 1, 63, 1001), 6, true);
+    EXPECT_EQ(Lines().size(), before);
+}
+
 // A long session's lines stop at the bound; the newest stay, in order.
 TEST_F(OrdersTest, EventLinesKeepTheNewestPastTheirBound) {
     CTradeEventText* ev = CTradeEventText::GetInstance();

@@ -165,7 +165,7 @@ void CGoldTraderDlg::RouteDealToTradeEvents(const KVZ3_DATA_DEAL& deal) {
 }
 
 void CGoldTraderDlg::OnDealAdded(const KVZ3_DATA_DEAL& deal, std::uint32_t seq, int pushed) {
-    CTradeEventText::GetInstance()->AddDealInfo(&deal);
+    CTradeEventText::GetInstance()->AddDealInfo(&deal, pushed != 0);
     RouteDealToTradeEvents(deal);
     if (deal.Action == 8 || deal.Action == 128) {
         const TradeRequest* req = seq ? m_store->FindRequest(seq) : nullptr;

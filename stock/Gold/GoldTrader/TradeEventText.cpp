@@ -84,9 +84,11 @@ CString CTradeEventText::StopText(const std::string& code, double price, bool po
     return IsSet(price) ? FormatPrice(code, price) : NoneText();
 }
 
-void CTradeEventText::AddDealInfo(const KVZ3_DATA_DEAL* dealIn) {
+void CTradeEventText::AddDealInfo(const KVZ3_DATA_DEAL* dealIn, bool pushed) {
     if (!dealIn) return;
-    if (dealIn->Time <= GetStore()->m_nFirstServerTime) return;  // loaded with the lists at login
+    // Times are whole seconds: a fill pushed in the login's own second (a quick trade at the end of
+    // a login or an account switch, a stop hit then) is new all the same.
+    if (!pushed && dealIn->Time <= GetStore()->m_nFirstServerTime) return;  // loaded with the lists at login
     AddDealLine(*dealIn);
 }
 

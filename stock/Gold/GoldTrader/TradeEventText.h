@@ -61,7 +61,9 @@ public:
     void SetStore(CTradeData* store) { m_pStore = store; }
     CTradeData* GetStore() const;
 
-    void AddDealInfo(const KVZ3_DATA_DEAL* deal);
+    // A deal the broker pushed is told whenever it was made; one of the lists is told only when it
+    // was made after the login's first server second (the lists bring the day's earlier deals).
+    void AddDealInfo(const KVZ3_DATA_DEAL* deal, bool pushed = false);
     void AddOrderInfo(const KVZ3_DATA_ORDER* order);
     void UpdateOrderInfo(const KVZ3_DATA_ORDER* old, const KVZ3_DATA_ORDER* now);
     void RemoveOrderInfo(const KVZ3_DATA_ORDER* order, int reason, BOOL bySystem);
