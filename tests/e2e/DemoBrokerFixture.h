@@ -113,7 +113,8 @@ protected:
         platform::SetAppDirOverride(CString(dir.path().string() + "/"));
         std::filesystem::create_directories(dir.path() / "config/demo");
         const auto start = std::chrono::steady_clock::now();
-        auto clock = [start, shift = clockShift] {
+        auto clock = [start, shift = clockShift, held = clockHeld] {
+            if (const std::int64_t second = held->load()) return second;
             return kMonday + shift->load() +
                    std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
         };
@@ -313,6 +314,8 @@ protected:
     int pageSize = 8;
     // Seconds the broker's clock (feed and gateway) is moved on, as time passing would.
     std::shared_ptr<std::atomic<std::int64_t>> clockShift = std::make_shared<std::atomic<std::int64_t>>(0);
+    // A second the broker's clock stands still at while it is set (0: the clock runs).
+    std::shared_ptr<std::atomic<std::int64_t>> clockHeld = std::make_shared<std::atomic<std::int64_t>>(0);
 };
 
 // The program's own trade windows; message boxes are recorded and answered OK instead of waiting

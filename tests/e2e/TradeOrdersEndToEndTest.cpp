@@ -106,6 +106,29 @@ TEST_F(TradeOrders, OneClickOrderIsFilledAndItsAcknowledgementsRouted) {
     EXPECT_GT(balance, 0);
 }
 
+// A buy the moment the login is done (the end of an account switch): the broker's clock held in
+// the login's first second, the fill is of that second and is told all the same.
+class TradeOrdersAtLogin : public TradeOrders {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(StartBroker(11));
+        ASSERT_NO_FATAL_FAILURE(LogIn(&windows, 0));
+    }
+};
+
+TEST_F(TradeOrdersAtLogin, AFillInTheLoginsFirstSecondIsTold) {
+    CTradeData* store = CTradeData::GetInstance();
+    ASSERT_NE(store->m_nFirstServerTime, 0);
+    clockHeld->store(store->m_nFirstServerTime);
+    ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, 0.1));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1 && windows.Count("UpdateDealList") == 1; }, kEventWaitMs))
+        << ::testing::PrintToString(windows.calls);
+    const _st_Data2_Pos pos = NewestPosition();
+    EXPECT_EQ(pos.OpenTime, store->m_nFirstServerTime);
+    EXPECT_TRUE(HasRow(TEK_MARKET_OPEN, "现货黄金 #" + std::to_string(pos.id) + " 市价开仓 买入 0.10手 @"))
+        << (windows.rows.empty() ? std::string("no rows") : U8(windows.rows.back().m_strLine));
+}
+
 TEST_F(TradeOrders, PendingOrderPlacedAndCancelledFromItsChartLine) {
     CTradeData* store = CTradeData::GetInstance();
     TradeQuote q;
