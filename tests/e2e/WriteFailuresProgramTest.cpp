@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -73,6 +75,26 @@ protected:
         EXPECT_TRUE(program.Wait(120000));
         return program.ExitCode();
     }
+    // Each log file's length now. The program writes several logs side by side (the trace and the
+    // general log), so what a later start logged is each file's part past its old length: a cut of
+    // all the logs strung together at their old length dropped the start of the trace's new part
+    // (the refusals at the login among it) whenever the general log came after the trace.
+    std::map<fs::path, std::size_t> LogLengths() const {
+        std::map<fs::path, std::size_t> out;
+        for (const auto& e : fs::recursive_directory_iterator(app_ / "log"))
+            if (e.is_regular_file()) out[e.path()] = ReadAll(e.path()).size();
+        return out;
+    }
+    std::string LogsSince(const std::map<fs::path, std::size_t>& lengths) const {
+        std::string out;
+        for (const auto& e : fs::recursive_directory_iterator(app_ / "log")) {
+            if (!e.is_regular_file()) continue;
+            const std::string all = ReadAll(e.path());
+            const auto it = lengths.find(e.path());
+            out += all.substr(std::min(it == lengths.end() ? 0 : it->second, all.size()));
+        }
+        return out;
+    }
     // The lines of the messages shown that name something under the program folder.
     std::string Told(const fs::path& file) const {
         std::string out;
@@ -99,7 +121,7 @@ protected:
                                              account / "formular.dat"};
         for (const fs::path& f : files) ASSERT_TRUE(fs::is_regular_file(f)) << f;
         const std::map<std::string, std::string> before = FilesUnder(app_ / "UserData");
-        const std::string logsBefore = Logs();
+        const std::map<fs::path, std::size_t> logsBefore = LogLengths();
 
         if (prepare_) prepare_();
         const fs::path second = dir_.path() / "second", told = dir_.path() / "told";
@@ -110,7 +132,7 @@ protected:
         EXPECT_EQ(code, 0) << Logs();
         EXPECT_EQ(Facts(second)["formula"], "1");
 
-        const std::string shown = Told(told), logs = Logs().substr(logsBefore.size());
+        const std::string shown = Told(told), logs = LogsSince(logsBefore);
         const std::vector<std::string> reasons = TextsOf(reasonText);
         ASSERT_EQ(reasons.size(), 4u);
         for (const fs::path& f : files) {
