@@ -91,7 +91,7 @@ protected:
             if (!e.is_regular_file()) continue;
             const std::string all = ReadAll(e.path());
             const auto it = lengths.find(e.path());
-            out += all.substr(std::min(it == lengths.end() ? 0 : it->second, all.size()));
+            out += all.substr(std::min(it == lengths.end() ? std::size_t{0} : it->second, all.size()));
         }
         return out;
     }
