@@ -164,7 +164,8 @@ protected:
         CTradeData* store = CTradeData::GetInstance();
         return platform::PumpUntil([&] { return store->FindProduct("101") && store->FindProduct("101")->symbol; }, kEventWaitMs);
     }
-    // Deals in the login's first server second count as loaded with the lists: trade after it.
+    // Orders pushed in the login's first server second count as loaded with the lists (a pushed
+    // fill does not): trade after it.
     bool WaitPastFirstServerTime() {
         CTradeData* store = CTradeData::GetInstance();
         return platform::PumpUntil([&] { return gateway->Now() > store->m_nFirstServerTime; }, kEventWaitMs);
