@@ -64,8 +64,8 @@ if [ "${KVZ3_QUICK:-0}" != 1 ]; then
   #    build precompiles Qt and test headers).
   GCC_BUILD=${KVZ3_GCC_BUILD:-build-gcc}
   SOLO_BUILD=${KVZ3_SOLO_BUILD:-build-solo}
-  PLAIN_TARGETS="texts_fit_tests;gold_orderdlg_tests;frame_languages_tests;e2e_tradewin_tests"
-  PLAIN_SUITES='^(texts_fit_tests:TextsFitTest|gold_orderdlg_tests:(OrderWindowTest|TradeSettingsTest)|frame_languages_tests:FrameLanguagesTest|e2e_tradewin_tests:TradeWindowsE2E)$'
+  PLAIN_TARGETS="texts_fit_tests;gold_orderdlg_tests;frame_languages_tests;e2e_tradewin_tests;chart_links_tests"
+  PLAIN_SUITES='^(texts_fit_tests:TextsFitTest|gold_orderdlg_tests:(OrderWindowTest|TradeSettingsTest)|frame_languages_tests:FrameLanguagesTest|e2e_tradewin_tests:TradeWindowsE2E|chart_links_tests:ChartLinksTest)$'
   GCC_LOG=$GCC_BUILD/gcc-pass.log
   mkdir -p "$GCC_BUILD"
   objects_of() { ninja -C "$1" -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p'; }
@@ -97,7 +97,9 @@ if [ "${KVZ3_QUICK:-0}" != 1 ]; then
     # The sanitizers' allocator never hands a freed block's address to the next allocation at
     # once and fills new blocks with a fixed byte, so a fault that hangs on either passes there:
     # the suites that compare what was drawn on many pictures also run in this build without
-    # them, linked from the objects just compiled.
+    # them, linked from the objects just compiled. So do the chart links, whose check of the
+    # memory the full tick list leaves reads the resident size, which the sanitizers' quarantine
+    # holds.
     compile nice -n 10 ninja -C "$GCC_BUILD" -j "$JOBS" ${PLAIN_TARGETS//;/ }
     wait "$SOLO_CONFIGURE" && cat "$GCC_BUILD/solo-configure.log" ||
       { cat "$GCC_BUILD/solo-configure.log"; echo "Configuring $SOLO_BUILD failed"; exit 1; }
