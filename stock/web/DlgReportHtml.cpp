@@ -3,6 +3,7 @@
 #include "controls/FitToScreen.h"
 #include "platform/Resource.h"
 
+#include <atomic>
 #include <cstring>
 #include <ctime>
 
@@ -45,6 +46,12 @@ std::string Between(const std::string& line, const char* key) {
     return end == std::string::npos ? std::string() : line.substr(start, end - start);
 }
 
+constexpr UINT_PTR kReportWaitTimer = 20250493;
+constexpr int kDefaultReportWaitMs = 20000;
+std::atomic<int> g_reportWaitMs{kDefaultReportWaitMs};
+// The statement could not be loaded / has not come in time; "Try again" as the message centre says it.
+constexpr UINT kReportFailedText = 48620, kReportLateText = 48624, kRetryText = 47528;
+
 std::function<void(int)>& AccountPageOpener() {
     static std::function<void(int)> opener;
     return opener;
@@ -53,6 +60,8 @@ std::function<void(int)>& AccountPageOpener() {
 }  // namespace
 
 void CDlgReportHtml::SetAccountPageOpener(std::function<void(int)> opener) { AccountPageOpener() = std::move(opener); }
+
+void CDlgReportHtml::SetReportWaitMs(int ms) { g_reportWaitMs = ms > 0 ? ms : kDefaultReportWaitMs; }
 
 namespace {
 // The dialog's own layout: the window alone, its controls made in code.
@@ -128,6 +137,9 @@ CReportHtmlView* CDlgReportHtml::EnsureView() {
         return nullptr;
     }
     m_pView->m_strViewName = LANG_TEXT(10763);
+    m_pView->onLoadFinished = [this](const CString& url, bool ok) { OnViewLoaded(url, ok); };
+    m_pView->onElementClick = [this](const CString& id) { return OnViewClick(id); };
+    m_bBusyShown = false;
     Go(GetBusyPage());
     return m_pView.get();
 }
@@ -135,6 +147,83 @@ CReportHtmlView* CDlgReportHtml::EnsureView() {
 void CDlgReportHtml::ReleaseView() {
     m_pView.reset();
     m_bReportLoaded = false;
+    // Nothing waits any more: answers still under way are taken and dropped.
+    if (GetSafeHwnd()) KillTimer(kReportWaitTimer);
+    m_bWaiting = m_bPageAsked = m_bBusyShown = m_bBusyAsked = m_bNotePending = false;
+    m_outage = Outage::None;
+}
+
+void CDlgReportHtml::BeginReport(bool showBusy) {
+    KillTimer(kReportWaitTimer);
+    m_outage = Outage::None;
+    m_bNotePending = m_bPageAsked = false;
+    m_bWaiting = true;
+    if (showBusy && m_pView) {
+        // The busy page shown already (with a note on it) takes its wait back in place, and one on
+        // its way is left to come: the same address asked for again would only move to its
+        // fragment, and the page might never say it has loaded.
+        if (m_bBusyShown)
+            m_pView->SetElementHtml(u"busy", u"<span class=\"spin\"></span><span id=\"msg\">" + webmsg::HtmlEscape(LANG_TEXT(26920)) +
+                                                 u"</span>");
+        else if (!m_bBusyAsked)
+            Go(GetBusyPage());
+    }
+    SetTimer(kReportWaitTimer, static_cast<UINT>(g_reportWaitMs.load()), nullptr);
+    RequestLoginUrl(0);
+}
+
+void CDlgReportHtml::ReportFailed(const char16_t* why) {
+    WriteLog(LOG_LEVEL_WARNING, u"[report] %s", why);
+    if (m_nPageKind != 0 || !m_bWaiting || m_nAwaited > 0) return;
+    KillTimer(kReportWaitTimer);
+    m_bWaiting = false;
+    ShowOutage(Outage::Failed);
+}
+
+void CDlgReportHtml::ShowOutage(Outage outage) {
+    m_outage = outage;
+    WriteLog(LOG_LEVEL_WARNING, outage == Outage::Late ? u"[report] the statement has not come within %d ms"
+                                                       : u"[report] the statement could not be loaded (%d ms wait)",
+             g_reportWaitMs.load());
+    m_strNote = webmsg::OutageNoteHtml(LANG_TEXT(outage == Outage::Late ? kReportLateText : kReportFailedText), LANG_TEXT(kRetryText));
+    if (!m_pView || !m_pView->GetSafeHwnd()) return;
+    // The note goes onto the busy page as it stands (a statement still on its way into the view
+    // replaces it when it comes), or onto the busy page once it has loaded.
+    if (m_bBusyShown) {
+        m_pView->SetElementHtml(u"busy", m_strNote);
+        return;
+    }
+    m_bNotePending = true;
+    if (outage == Outage::Failed && !m_bBusyAsked) Go(GetBusyPage());
+}
+
+void CDlgReportHtml::OnViewLoaded(const CString& url, bool ok) {
+    if (IsBusyPage(url)) {
+        m_bBusyAsked = false;
+        m_bBusyShown = ok;
+        if (ok && m_bNotePending && m_outage != Outage::None) {
+            m_bNotePending = false;
+            m_pView->SetElementHtml(u"busy", m_strNote);
+        }
+        return;
+    }
+    m_bBusyShown = false;
+    if (m_nPageKind != 0 || !m_bWaiting || !m_bPageAsked) return;
+    if (!ok) {
+        ReportFailed(u"the statement page did not load");
+        return;
+    }
+    // The statement is shown, also after a note that it was late.
+    KillTimer(kReportWaitTimer);
+    m_bWaiting = false;
+    m_bNotePending = false;
+    m_outage = Outage::None;
+}
+
+bool CDlgReportHtml::OnViewClick(const CString& id) {
+    if (id != u"ButtonRetry" || m_outage == Outage::None || m_nPageKind != 0) return false;
+    BeginReport(true);
+    return true;
 }
 
 void CDlgReportHtml::NoAddress(int urlKind) {
@@ -143,8 +232,10 @@ void CDlgReportHtml::NoAddress(int urlKind) {
     if (m_pView && m_pView->GetSafeHwnd()) m_pView->ShowLoadFailure(why);
 }
 
+bool CDlgReportHtml::IsBusyPage(const CString& url) { return url.Find(u"/htmlpage/busy") >= 0; }
+
 void CDlgReportHtml::Go(const CString& url) {
-    if (m_pView && m_pView->GetSafeHwnd()) m_pView->NavigateNoCache(url);
+    if (m_pView && m_pView->GetSafeHwnd() && m_pView->NavigateNoCache(url)) m_bBusyAsked = IsBusyPage(url);
 }
 
 CSize CDlgReportHtml::KindSize(int kind) {
@@ -178,8 +269,7 @@ void CDlgReportHtml::OpenPage(int kind) {
     switch (kind) {
     case 0:
         SetWindowText(LANG_TEXT(8496));
-        Go(busy);
-        RequestLoginUrl(0);
+        BeginReport(true);
         break;
     case 2: {
         SetWindowText(CClientConfig::GetText(5));
@@ -243,8 +333,9 @@ void CDlgReportHtml::RefreshPage() {
     int urlKind = 0;
     switch (m_nPageKind) {
     case 0:
+        // The statement shown stays until the one asked for comes.
         SetWindowText(LANG_TEXT(8496));
-        RequestLoginUrl(0);
+        BeginReport(false);
         break;
     case 2: SetWindowText(LANG_TEXT(11665)); urlKind = 5; break;
     case 3:
@@ -271,6 +362,7 @@ void CDlgReportHtml::RefreshPage() {
 void CDlgReportHtml::Start(const CString& url, const char16_t* file, LPARAM code) {
     if (!m_request) m_request = std::make_unique<CHttpAsyncRequest>();
     const CString path = platform::PathJoin(GetAppDir(), file);
+    if (code == 0 || code == 1) ++m_nAwaited;
     if (url.Find(u"http://") == 0) m_request->StartGet(url, path, code, GetSafeHwnd());
     else m_request->StartPost(url, path, code, 0, GetSafeHwnd());
 }
@@ -291,9 +383,15 @@ CString CDlgReportHtml::RequestLoginUrl(int code) {
     const std::string cipher =
         RsaEncryptLong(text, !user.IsEmpty() && PathFileExistsW(keyFile.GetString()) ? keyPath.c_str() : nullptr, &ok);
     std::fill(text.begin(), text.end(), '\0');
-    if (!ok || cipher.empty()) return CString();
+    if (!ok || cipher.empty()) {
+        if (code == 0) ReportFailed(u"the sign-on parameter could not be made");
+        return CString();
+    }
     const CString b64 = Base64Encode(cipher);
-    if (b64.GetLength() > 4095) return CString();
+    if (b64.GetLength() > 4095) {
+        if (code == 0) ReportFailed(u"the sign-on parameter is too long");
+        return CString();
+    }
     const CString url = CDomainUpdateMgr::GetInstance()->GetRedirectUrl() + u"/loginApi?apiUser=" + user + u"&param=" + DlgReportHtmlEnc(b64);
     Start(url, kRedirectFile, code);
     return CString();
@@ -313,18 +411,29 @@ CString CDlgReportHtml::TimeZoneText(int hours) {
 }
 
 void CDlgReportHtml::OnHttpReply(WPARAM wParam, LPARAM code) {
-    if (wParam == 0) return;
+    const bool statement = code == 0 || code == 1;
+    if (statement && m_nAwaited > 0) --m_nAwaited;
+    if (wParam == 0) {
+        if (statement) ReportFailed(code == 0 ? u"the sign-on request failed" : u"the ticket request failed");
+        return;
+    }
     CConfig* config = CConfig::GetInstance();
     CDomainUpdateMgr* domains = CDomainUpdateMgr::GetInstance();
     if (code == 0 || (code >= 100 && code % 100 == 0)) {
         const std::string line = TakeFirstLine(platform::PathJoin(GetAppDir(), kRedirectFile));
-        if (line.find("\"code\":\"success\"") == std::string::npos) return;
+        if (line.find("\"code\":\"success\"") == std::string::npos) {
+            if (statement) ReportFailed(u"the sign-on was refused or its reply could not be read");
+            return;
+        }
         const std::string token = Between(line, "\"token\":\"");
         const std::string sid = Between(line, "\"sid\":\"");
         long long customer = 0;
         const std::size_t k = line.find("\"kvz3CustomerId\":");
         if (k != std::string::npos) customer = std::strtoll(line.c_str() + k + 17, nullptr, 10);
-        if (token.empty() || sid.empty()) return;
+        if (token.empty() || sid.empty()) {
+            if (statement) ReportFailed(u"the sign-on reply has no session");
+            return;
+        }
         const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
         config->SetWebSid(Utf8ToCString(sid.c_str()), now);
         config->SetWebValues(Utf8ToCString(token.c_str()), CString(), now);
@@ -338,7 +447,10 @@ void CDlgReportHtml::OnHttpReply(WPARAM wParam, LPARAM code) {
     }
     if (code == 1 || (code > 100 && code % 100 != 0)) {
         const std::string ticket = TicketOf(TakeFirstLine(platform::PathJoin(GetAppDir(), kRedirect1File)));
-        if (ticket.empty()) return;
+        if (ticket.empty()) {
+            if (statement) ReportFailed(u"the ticket was refused or its reply could not be read");
+            return;
+        }
         int time[2] = {0, 0};
         const CString session = config->GetWebSession(time);
         config->SetWebValues(session, Utf8ToCString(ticket.c_str()), static_cast<std::int64_t>(std::time(nullptr)));
@@ -352,6 +464,8 @@ void CDlgReportHtml::OnHttpReply(WPARAM wParam, LPARAM code) {
         const CString page = report + u"/rgsLogin.rgs?token=" + Utf8ToCString(ticket.c_str()) + u"&lang=" +
                              CString(webmsg::LangCode(CTextRes::GetInstance()->GetLangType())) +
                              u"&platform=KVZ3&service=" + service;
+        // Also after the note that it is late: the statement that comes is shown.
+        m_bPageAsked = m_bWaiting;
         Go(page);
         m_bReportLoaded = true;
     }
@@ -396,6 +510,11 @@ LRESULT CDlgReportHtml::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     // A closed (hidden) report window lets its page go once the closing handler has returned; the
     // next opening makes it again.
     if (message == WM_SHOWWINDOW && !wParam && m_pView) PostMessage(kReleaseView, 0, 0);
+    if (message == WM_TIMER && wParam == kReportWaitTimer) {
+        KillTimer(kReportWaitTimer);
+        if (m_bWaiting && m_nPageKind == 0 && IsWindowVisible()) ShowOutage(Outage::Late);
+        return 0;
+    }
     if (message == kReleaseView) {
         if (!IsWindowVisible()) ReleaseView();
         return 0;

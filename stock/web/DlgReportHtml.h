@@ -34,6 +34,14 @@ public:
     static void SetAccountPageOpener(std::function<void(int code)> opener);
     void OnHttpReply(WPARAM wParam, LPARAM code);
 
+    // What the report window says in place of the statement: it could not be loaded (the sign-on
+    // refused or unreadable, the page not loading), or it has not come within the wait; both offer
+    // to try again, and a statement that comes after the wait is still shown.
+    enum class Outage { None, Failed, Late };
+    Outage GetOutage() const { return m_outage; }
+    // How long the report window waits for the statement before it says so (tests shorten it).
+    static void SetReportWaitMs(int ms);
+
     int GetPageKind() const { return m_nPageKind; }
     bool IsReportLoaded() const { return m_bReportLoaded; }
     CReportHtmlView* GetView() { return m_pView.get(); }
@@ -76,6 +84,23 @@ private:
     void NoAddress(int urlKind);
     void Start(const CString& url, const char16_t* file, LPARAM code);
     void SizeAndShow(int kind);
+    // The statement asked for (again): the busy page, the sign-on, the wait.
+    void BeginReport(bool showBusy);
+    // A step of the statement failed (logged); told once nothing else of it is under way.
+    void ReportFailed(const char16_t* why);
+    void ShowOutage(Outage outage);
+    void OnViewLoaded(const CString& url, bool ok);
+    static bool IsBusyPage(const CString& url);
+    bool OnViewClick(const CString& id);
+
+    Outage m_outage = Outage::None;
+    int m_nAwaited = 0;           // sign-on requests of the statement under way
+    bool m_bWaiting = false;      // the statement is asked for and has not shown yet
+    bool m_bPageAsked = false;    // the view was sent to the statement itself
+    bool m_bBusyShown = false;    // the view shows the busy page, loaded
+    bool m_bBusyAsked = false;    // the busy page is on its way into the view
+    bool m_bNotePending = false;  // the note goes onto the busy page once it has loaded
+    CString m_strNote;
 
     std::unique_ptr<CReportHtmlView> m_pView;
     int m_nPageKind = -1;

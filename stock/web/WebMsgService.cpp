@@ -319,6 +319,14 @@ CString HtmlEscape(const CString& text) {
     return out;
 }
 
+CString OutageNoteHtml(const CString& text, const CString& retryText) {
+    CString html = u"<div id=\"zp_note\" class=\"biaot\" style=\"margin-top:120px;text-align:center\"><p>" + HtmlEscape(text) + u"</p>";
+    if (!retryText.IsEmpty())
+        html += u"<p><span id=\"ButtonRetry\" style=\"cursor:pointer;color:#13A9DA;text-decoration:underline\">" +
+                HtmlEscape(retryText) + u"</span></p>";
+    return html + u"</div>";
+}
+
 CString GetCategoryName(int code, const CString& langCode) {
     static const char16_t* const kZh[] = {u"【重要公告】", u"【交易时间安排】", u"【系统维护公告】", u"【最新优惠】",
                                           u"【存取款通知】", u"【新闻早班车】", u"【行情提醒】", u"【服务提示】",

@@ -144,6 +144,10 @@ std::string FillDetailTemplate(const std::string& templ, const WebMsgItem& item)
 // The detail pane: a frame on a page file of this computer, or on a web address.
 CString DetailFrameForFile(const CString& path);
 CString DetailFrameForUrl(const std::string& url);
+// What a web window says in place of a page it waits for: the note (zp_note) with a "try again"
+// (ButtonRetry, the element click the window answers) under it when retryText is given. Both
+// texts are in the interface language and escaped here.
+CString OutageNoteHtml(const CString& text, const CString& retryText);
 
 // ---- Navigation decisions of the two HTML windows ----
 enum class NavAction { Allow, Cancel, CancelAndHide, OpenOutside };

@@ -74,12 +74,7 @@ constexpr UINT kNoNewsText = 47516, kFailedText = 47520, kLateText = 47524, kRet
 // The pane's own short word, in the interface language, with a "try again" under it when given.
 CString PaneNote(UINT text, bool retry) {
     CTextRes* texts = CTextRes::GetInstance();
-    CString html = u"<div id=\"zp_note\" class=\"biaot\" style=\"margin-top:120px;text-align:center\"><p>" +
-                   webmsg::HtmlEscape(texts->LoadStringW(text, 1)) + u"</p>";
-    if (retry)
-        html += u"<p><span id=\"ButtonRetry\" style=\"cursor:pointer;color:#13A9DA;text-decoration:underline\">" +
-                webmsg::HtmlEscape(texts->LoadStringW(kRetryText, 1)) + u"</span></p>";
-    return html + u"</div>";
+    return webmsg::OutageNoteHtml(texts->LoadStringW(text, 1), retry ? texts->LoadStringW(kRetryText, 1) : CString());
 }
 
 // The requests whose answer the detail pane shows: the login, the private list and a detail.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "DemoAutoLogin.h"
@@ -110,6 +111,7 @@ protected:
         web.reset();
         SetHttpTimeouts(0, 0, 0);
         CWebPageDlg1::SetAnswerWaitMs(0);
+        CDlgReportHtml::SetReportWaitMs(0);
         CSecuritySettings::Instance().ResetToDefaults();
     }
     CGoldTraderDlg* LogIn() {
@@ -712,6 +714,115 @@ TEST_F(WebPagesEndToEnd, ReportPageShowsTheAccountStatementFromTheBook) {
         << Eval(view, u"document.getElementById('msg') ? document.getElementById('msg').textContent : ''");
     CTextRes::GetInstance()->SetLangType(lang);
     SetUserTimeZone(savedZone);
+}
+
+// What F3's window says in place of the statement, as its page shows it: the note's first line
+// and its "try again" (empty when there is none).
+PaneNote ReadReportNote(CDlgReportHtml* dlg) {
+    CWebBrowser* page = dlg->GetView();
+    return {Eval(page, u"(document.querySelector('#busy #zp_note p') || {}).innerText || ''"),
+            Eval(page, u"(document.querySelector('#busy #ButtonRetry') || {}).innerText || ''")};
+}
+bool ShowsTheStatement(CDlgReportHtml* dlg) {
+    return Eval(dlg->GetView(), u"document.getElementById('deals') && !document.getElementById('zp_note') ? 'y' : ''") == "y";
+}
+
+// F3 with the report service refusing or answering what cannot be read (each bad kind in turn):
+// the window says in the interface language that the statement could not be loaded, with a
+// "try again", instead of waiting on; tried again with the service sound, the statement shows.
+TEST_F(WebPagesEndToEnd, TheReportSaysAStatementThatCannotLoadAndTriesAgain) {
+    web->SetStatementSource(sim::BookStatement(*gateway));
+    ASSERT_TRUE(LogIn());
+    CTradeWindowHost* host = CTradeWindowHost::Current();
+    ASSERT_TRUE(host);
+    const struct {
+        const char* fault;
+        std::function<void(bool)> set;
+        int lang;
+        const char* text;
+        const char* retry;
+        int tries;  // openings and tries again with the fault on
+    } cases[] = {
+        {"refused", [&](bool on) { web->SetRefuse(on); }, LANG_ENG, "The account statement could not be loaded.", "Try again", 2},
+        {"malformed", [&](bool on) { web->SetMalformedAll(on); }, LANG_VIE, "Không tải được báo cáo tài khoản.", "Thử lại", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        CTextRes::GetInstance()->SetLangType(c.lang);
+        c.set(true);
+        host->OpenReportPage(0);
+        CDlgReportHtml* dlg = host->ReportDlg(0);
+        ASSERT_TRUE(dlg && dlg->IsWindowVisible() && dlg->GetView());
+        for (int i = 0; i < c.tries; ++i) {
+            SCOPED_TRACE(i);
+            const int signOns = web->Requests("/loginApi");
+            if (i > 0) Eval(dlg->GetView(), u"document.getElementById('ButtonRetry').click(); 1");
+            PaneNote note;
+            EXPECT_TRUE(platform::PumpUntil(
+                [&] {
+                    note = ReadReportNote(dlg);
+                    return dlg->GetOutage() == CDlgReportHtml::Outage::Failed && note.text == c.text && note.retry == c.retry &&
+                           (i == 0 || std::string(c.fault) == "refused" || web->Requests("/loginApi") > signOns);
+                },
+                kWaitMs))
+                << note.text << " / " << note.retry << " / " << U8(dlg->GetView()->GetUrl());
+        }
+        platform::RenderWindowToPng(dlg->GetSafeHwnd(), Artefact(std::string("report_") + c.fault));
+        c.set(false);
+        Eval(dlg->GetView(), u"document.getElementById('ButtonRetry').click(); 1");
+        EXPECT_TRUE(platform::PumpUntil([&] { return ShowsTheStatement(dlg) && dlg->GetOutage() == CDlgReportHtml::Outage::None; }, kWaitMs))
+            << ReadReportNote(dlg).text;
+        dlg->ShowWindow(SW_HIDE);
+        ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->GetView(); }, kWaitMs));
+    }
+    CTextRes::GetInstance()->SetLangType(0);
+}
+
+// F3 with the report service answering late: after the window's wait it says the statement has
+// not come, with a "try again"; the statement that comes afterwards is shown. A request that then
+// gives up is told as failed.
+TEST_F(WebPagesEndToEnd, TheReportSaysALateStatementAndShowsItWhenItComes) {
+    web->SetStatementSource(sim::BookStatement(*gateway));
+    ASSERT_TRUE(LogIn());
+    CTradeWindowHost* host = CTradeWindowHost::Current();
+    ASSERT_TRUE(host);
+    CTextRes::GetInstance()->SetLangType(LANG_ENG);
+    CDlgReportHtml::SetReportWaitMs(200);
+    web->SetDelayMs(1500);
+    host->OpenReportPage(0);
+    CDlgReportHtml* dlg = host->ReportDlg(0);
+    ASSERT_TRUE(dlg && dlg->IsWindowVisible() && dlg->GetView());
+    PaneNote note;
+    auto shows = [&](const char* text) {
+        return platform::PumpUntil(
+            [&] {
+                note = ReadReportNote(dlg);
+                return note.text == text && note.retry == "Try again";
+            },
+            kWaitMs);
+    };
+    EXPECT_TRUE(shows("The account statement has not arrived in time.")) << note.text;
+    EXPECT_EQ(dlg->GetOutage(), CDlgReportHtml::Outage::Late);
+    platform::RenderWindowToPng(dlg->GetSafeHwnd(), Artefact("report_late"));
+    // Shown, the window has done waiting.
+    EXPECT_TRUE(platform::PumpUntil([&] { return ShowsTheStatement(dlg) && dlg->GetOutage() == CDlgReportHtml::Outage::None; }, kWaitMs))
+        << ReadReportNote(dlg).text;
+
+    // Late, and then the request runs out of time.
+    dlg->ShowWindow(SW_HIDE);
+    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->GetView(); }, kWaitMs));
+    web->SetDelayMs(120000);
+    SetHttpTimeouts(0, 0, 3000);
+    host->OpenReportPage(0);
+    EXPECT_TRUE(shows("The account statement has not arrived in time.")) << note.text;
+    EXPECT_TRUE(shows("The account statement could not be loaded.")) << note.text;
+    EXPECT_EQ(dlg->GetOutage(), CDlgReportHtml::Outage::Failed);
+    web->SetDelayMs(0);
+    SetHttpTimeouts(0, 0, 0);
+    CDlgReportHtml::SetReportWaitMs(0);
+    Eval(dlg->GetView(), u"document.getElementById('ButtonRetry').click(); 1");
+    EXPECT_TRUE(platform::PumpUntil([&] { return ShowsTheStatement(dlg); }, kWaitMs)) << ReadReportNote(dlg).text;
+    CTextRes::GetInstance()->SetLangType(0);
 }
 
 // The main window's choices reach the shown report page: a display time zone picked in the status
