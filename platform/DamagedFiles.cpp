@@ -38,6 +38,8 @@ State& Shared() {
     return *state;
 }
 
+thread_local TellWriteFailuresHere* t_tellHere = nullptr;
+
 fs::path Fs(const CString& path) { return fs::path(Utf16ToUtf8(NativePath(path).view())); }
 
 // Never to the console: what the user sees there is what the README says.
@@ -157,6 +159,15 @@ void ReportDamaged(const DamagedNote& note) {
     else
         line += note.kept.IsEmpty() ? CString(u", no copy kept") : u", kept as " + note.kept;
     const bool once = note.unusable || note.writeError;
+    if (once && t_tellHere) {
+        {
+            std::lock_guard lock(Shared().mutex);
+            Shared().told.insert(note.path.str() + u'\n' + note.record.str());
+        }
+        Log(line);
+        t_tellHere->Add(note);
+        return;
+    }
     std::function<void()> listener;
     bool fresh = false;
     {
@@ -174,6 +185,16 @@ void ReportDamaged(const DamagedNote& note) {
 std::vector<DamagedNote> TakeDamagedNotes() {
     std::lock_guard lock(Shared().mutex);
     return std::exchange(Shared().waiting, {});
+}
+
+TellWriteFailuresHere::TellWriteFailuresHere() : outer_(t_tellHere) { t_tellHere = this; }
+
+TellWriteFailuresHere::~TellWriteFailuresHere() { t_tellHere = outer_; }
+
+void TellWriteFailuresHere::Add(const DamagedNote& note) {
+    for (const DamagedNote& n : notes_)
+        if (n.path == note.path && n.record == note.record) return;
+    notes_.push_back(note);
 }
 
 void ResetDamagedNotes() {

@@ -48,6 +48,24 @@ std::vector<DamagedNote> TakeDamagedNotes();
 // Forgets what was told and the lines still waiting for a sink (tests).
 void ResetDamagedNotes();
 
+// While it lives, a failed write or an unusable file met on this thread is its owner's to tell at
+// once, with the path and the reason (a save the user asked for is told each time it fails): it
+// is logged each time and kept here, and counts as told for the once-per-file notice.
+class TellWriteFailuresHere {
+public:
+    TellWriteFailuresHere();
+    ~TellWriteFailuresHere();
+    TellWriteFailuresHere(const TellWriteFailuresHere&) = delete;
+    TellWriteFailuresHere& operator=(const TellWriteFailuresHere&) = delete;
+    // One note per file (and record), in the order met.
+    const std::vector<DamagedNote>& Notes() const { return notes_; }
+    void Add(const DamagedNote& note);
+
+private:
+    TellWriteFailuresHere* outer_ = nullptr;
+    std::vector<DamagedNote> notes_;
+};
+
 // Where the log lines go. Lines from before a sink is set are kept (a few hundred) and handed to
 // the first sink set; none goes to the console.
 void SetDamagedLogSink(std::function<void(const CString&)> sink);

@@ -1,40 +1,15 @@
 #include "DamagedFileNotices.h"
 
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 
 #include "core/TraceLog.h"
 #include "dlg/DlgMiniMode.h"
+#include "dlg/FileNoticeText.h"
 #include "dlg/SkinMessageBox.h"
-#include "lang/TextRes.h"
 #include "platform/MessageQueue.h"
 #include "platform/WinApp.h"
-#include "platform/Utf.h"
 
 namespace {
-
-constexpr int kDamagedText = 42700;      // damaged files, kept aside, defaults used
-constexpr int kUnusableText = 42704;     // files or folders that cannot be read or written
-constexpr int kKeptAsText = 42708;       // "Copy:"
-constexpr int kNotKeptText = 42712;      // no copy could be kept
-constexpr int kNotSavedText = 42800;     // files that could not be written, kept as they were
-
-// The system's reason for a failed write in the interface language.
-CString WriteErrorText(int error) {
-    switch (error) {
-        case ENOSPC: return LANG_TEXT(42804);
-        case EACCES:
-        case EPERM: return LANG_TEXT(42808);
-        case EROFS: return LANG_TEXT(42812);
-        case EDQUOT: return LANG_TEXT(42816);
-        case EFBIG: return LANG_TEXT(42820);
-        default: break;
-    }
-    CString text;
-    text.Format(u"%s %d (%s)", LANG_TEXT(42824).GetString(), error, platform::Utf8ToUtf16(std::strerror(error)).c_str());
-    return text;
-}
 
 std::atomic<bool> g_ready{false};
 std::atomic<bool> g_posted{false};
@@ -90,26 +65,4 @@ void CDamagedFileNotices::ShowWaiting() {
     SkinMessageBox(MessageText(notes).GetString());
 }
 
-CString CDamagedFileNotices::MessageText(const std::vector<platform::DamagedNote>& notes) {
-    CString damaged, unusable, notSaved;
-    for (const platform::DamagedNote& n : notes) {
-        CString line = u"\n" + n.path;
-        if (!n.record.IsEmpty()) line += u" (" + n.record + u")";
-        if (n.writeError) {
-            notSaved += line + u"\n    " + WriteErrorText(n.writeError);
-            continue;
-        }
-        if (n.unusable) {
-            unusable += line;
-            continue;
-        }
-        line += u"\n    ";
-        line += n.kept.IsEmpty() ? LANG_TEXT(kNotKeptText) : LANG_TEXT(kKeptAsText) + u" " + n.kept;
-        damaged += line;
-    }
-    CString text;
-    if (!damaged.IsEmpty()) text += LANG_TEXT(kDamagedText) + damaged;
-    if (!unusable.IsEmpty()) text += (text.IsEmpty() ? CString() : CString(u"\n\n")) + LANG_TEXT(kUnusableText) + unusable;
-    if (!notSaved.IsEmpty()) text += (text.IsEmpty() ? CString() : CString(u"\n\n")) + LANG_TEXT(kNotSavedText) + notSaved;
-    return text;
-}
+CString CDamagedFileNotices::MessageText(const std::vector<platform::DamagedNote>& notes) { return FileNotesText(notes); }

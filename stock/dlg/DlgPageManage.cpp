@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "core/UserUsageHabit.h"
+#include "dlg/FileNoticeText.h"
 #include "dlg/SkinMessageBox.h"
 #include "lang/TextRes.h"
+#include "platform/DamagedFiles.h"
 #include "platform/Dc.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Headless.h"
@@ -43,6 +45,17 @@ void RegisterDlgPageManageLayout() {
 }
 
 CString Text(UINT id) { return CTextRes::GetInstance()->LoadStringW(id, 1); }
+
+// The page saved under its name. The user asked for it: a failure is told each time, with the file
+// and the system's reason when the disk refused it, even when that file was told before.
+bool SaveNamedPage(IPageHost& host, const CString& name, int index, HWND owner) {
+    platform::TellWriteFailuresHere told;
+    if (host.SavePageLayout(name, index, 0, nullptr)) return true;
+    CString text = Text(18776);
+    if (!told.Notes().empty()) text += u"\n\n" + FileNotesText(told.Notes());
+    SkinMessageBox(text, 0, owner);
+    return false;
+}
 
 // The user's setting that keeps the system page's row in the list.
 constexpr const char16_t* kPageSection = u"PageManage";
@@ -178,11 +191,7 @@ bool CDlgPageManage::ReplacePage(const CString& oldName, const CString& newName)
         }
     }
     m_pHost->SetPageList(pages);
-    if (!m_pHost->SavePageLayout(newName, index, 0, nullptr)) {
-        SkinMessageBox(Text(18776), 0, m_hWnd);
-        return false;
-    }
-    return true;
+    return SaveNamedPage(*m_pHost, newName, index, m_hWnd);
 }
 
 bool CDlgPageManage::AddPage(const CString& name) {
@@ -193,10 +202,7 @@ bool CDlgPageManage::AddPage(const CString& name) {
         return false;
     }
     const int index = static_cast<int>(pages.size());
-    if (!m_pHost->SavePageLayout(name, index, 0, nullptr)) {
-        SkinMessageBox(Text(18776), 0, m_hWnd);
-        return false;
-    }
+    if (!SaveNamedPage(*m_pHost, name, index, m_hWnd)) return false;
     pages.push_back(_LayoutInfo{name, index, 0});
     m_pHost->SetPageList(pages);
     return true;

@@ -103,6 +103,7 @@
 // "ListReal"; then switches back. Stage 2 reads the account it starts with, switches to the other
 // and reads that. What each account shows (pages, the chart's lines and indicators, formulas,
 // watch-lists) goes to FILE under "demo", "real", "back", "again", "again.switched".
+// "--save-page-twice FILE": Save Page asked for twice (ProbeSavePageTwice.cpp).
 // "--write-everything FILE": once the account's lists and chart show, its user makes a change kept
 // in each of the account's files: a watch-list "DFW" (the settings database; "--watchlist-edit"
 // gives another script), the strip's trade
@@ -190,6 +191,7 @@
 #include <vector>
 
 #include "MainFrm.h"
+#include "ProbeSavePageTwice.h"
 #include "DemoAutoLogin.h"
 #include "GoldTrade.h"
 #include "TopLogoWnd.h"
@@ -2772,6 +2774,7 @@ void AccountThingsTick(HWND, UINT, UINT_PTR timer, DWORD) {
 // ---- a change kept in each of the account's files --------------------------------------------
 
 std::string g_writesReport;
+std::string g_saveTwiceReport;  // "--save-page-twice FILE" (ProbeSavePageTwice.cpp)
 
 void WriteEverythingTick(HWND, UINT, UINT_PTR timer, DWORD) {
     static int waited = 0;
@@ -3357,6 +3360,7 @@ public:
         if (ok && !g_halfReport.empty()) ::SetTimer(nullptr, 0, 200, &HalfDrawnTick);
         if (ok && !g_miniTicksReport.empty()) StartMiniTicksProbe(g_miniTicksReport);
         if (ok && !g_lotsReport.empty()) ::SetTimer(nullptr, 0, 200, &LotsOfferedTick);
+        if (ok && !g_saveTwiceReport.empty()) StartSavePageTwice(g_saveTwiceReport);
         if (ok && !g_accountReport.empty()) {
             CBindDlgBase::SetShowHook(&AnswerBindDialog);
             platform::SetMessageWatch(&WatchTheSwitch);
@@ -3433,6 +3437,8 @@ int main(int argc, char** argv) {
             g_writesReport = argv[++i];
         } else if (a == "--lots-offered" && i + 1 < argc) {
             g_lotsReport = argv[++i];
+        } else if (a == "--save-page-twice" && i + 1 < argc) {
+            g_saveTwiceReport = argv[++i];
         } else if (a == "--keep" && i + 2 < argc) {
             g_keepStage = std::atoi(argv[++i]);
             g_keepReport = argv[++i];
