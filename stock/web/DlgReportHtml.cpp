@@ -173,8 +173,12 @@ void CDlgReportHtml::BeginReport(bool showBusy) {
 }
 
 void CDlgReportHtml::ReportFailed(const char16_t* why) {
-    WriteLog(LOG_LEVEL_WARNING, u"[report] %s", why);
-    if (m_nPageKind != 0 || !m_bWaiting || m_nAwaited > 0) return;
+    if (m_nPageKind != 0 || !m_bWaiting || m_nAwaited > 0) {
+        WriteLog(LOG_LEVEL_WARNING, u"[report] %s", why);
+        return;
+    }
+    // Told to the user: logged at the level every trace log keeps.
+    WriteLog(LOG_LEVEL_EVENT, u"[report] the statement could not be loaded: %s", why);
     KillTimer(kReportWaitTimer);
     m_bWaiting = false;
     ShowOutage(Outage::Failed);
@@ -182,9 +186,7 @@ void CDlgReportHtml::ReportFailed(const char16_t* why) {
 
 void CDlgReportHtml::ShowOutage(Outage outage) {
     m_outage = outage;
-    WriteLog(LOG_LEVEL_WARNING, outage == Outage::Late ? u"[report] the statement has not come within %d ms"
-                                                       : u"[report] the statement could not be loaded (%d ms wait)",
-             g_reportWaitMs.load());
+    if (outage == Outage::Late) WriteLog(LOG_LEVEL_EVENT, u"[report] the statement has not come within %d ms", g_reportWaitMs.load());
     m_strNote = webmsg::OutageNoteHtml(LANG_TEXT(outage == Outage::Late ? kReportLateText : kReportFailedText), LANG_TEXT(kRetryText));
     if (!m_pView || !m_pView->GetSafeHwnd()) return;
     // The note goes onto the busy page as it stands (a statement still on its way into the view
