@@ -29,7 +29,6 @@ namespace readonlyfolder {
 using kvz3test::Facts;
 using kvz3test::ReadAll;
 
-constexpr const char* kSetpriv = "/usr/bin/setpriv";
 
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
@@ -47,14 +46,7 @@ protected:
             if (it->is_directory()) ::chmod(it->path().c_str(), 0755);
     }
     // The wrapper that runs the program as the second user; false when this machine cannot.
-    bool SecondUser() {
-        if (::geteuid() != 0) return true;
-        if (::access(kSetpriv, X_OK) != 0) return false;
-        if (kvz3test::AsUserNotRoot([] { return ::access(KVZ3_APP_PROBE, X_OK) == 0 ? 0 : 1; }) != 0) return false;
-        wrapper_ = {kSetpriv, "--reuid=" + std::to_string(kvz3test::kNobody), "--regid=" + std::to_string(kvz3test::kNobody),
-                    "--clear-groups"};
-        return true;
-    }
+    bool SecondUser() { return kvz3test::NotRootWrapper(KVZ3_APP_PROBE, wrapper_); }
     // The program folder as the administrator leaves it: every folder read-only to the second
     // user, who has no files there yet; only the day's log files (made by the administrator's
     // start) take its lines, so what it logs can be read. The crash reports' folder was never made.
@@ -96,15 +88,7 @@ protected:
     }
     // One start as the second user; its exit code once `report` is there.
     int RunAsSecondUser(const std::vector<std::string>& mode, const fs::path& report) {
-        std::vector<std::string> argv = wrapper_;
-        for (const std::string& a : {std::string(KVZ3_APP_PROBE), std::string("--appdir"), app_.string()}) argv.push_back(a);
-        argv.insert(argv.end(), mode.begin(), mode.end());
-        ChildProcess program(argv, env_);
-        EXPECT_TRUE(program.Started());
-        const bool done = WaitFor([&] { return fs::exists(report) || program.Wait(0); }, 240000);
-        EXPECT_TRUE(done) << Logs();
-        EXPECT_TRUE(program.Wait(120000));
-        return program.ExitCode();
+        return RunProbeBehind(wrapper_, mode, report);
     }
     // The messages and boxes of a start that name something of the program folder, or are boxes.
     std::string Told(const fs::path& file) const {

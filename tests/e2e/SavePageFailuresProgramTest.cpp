@@ -48,17 +48,8 @@ constexpr int kSaveFailedText = 18776;  // "Saving the layout failed!"
 
 class SavePageFailuresProgram : public kvz3test::StartedProgramFixture {
 protected:
-    // One start of the probe behind `wrapper`; its exit code, once `report` is there.
     int Run(const std::vector<std::string>& wrapper, const std::vector<std::string>& mode, const fs::path& report) {
-        std::vector<std::string> argv = wrapper;
-        for (const std::string& a : {std::string(KVZ3_APP_PROBE), std::string("--appdir"), app_.string()}) argv.push_back(a);
-        argv.insert(argv.end(), mode.begin(), mode.end());
-        ChildProcess program(argv, env_);
-        EXPECT_TRUE(program.Started());
-        const bool done = WaitFor([&] { return fs::exists(report) || program.Wait(0); }, 240000);
-        EXPECT_TRUE(done) << Logs();
-        EXPECT_TRUE(program.Wait(120000));
-        return program.ExitCode();
+        return RunProbeBehind(wrapper, mode, report);
     }
 
     // A first start makes the account's settings database; a second, behind `wrapper` that makes

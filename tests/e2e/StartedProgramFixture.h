@@ -109,6 +109,21 @@ protected:
         return Facts(done ? report : std::filesystem::path(report.string() + ".progress"));
     }
 
+    // One start of the probe behind `wrapper` (a command the probe runs under; empty: as it is),
+    // with the mode's arguments as given; its exit code, once `report` is there or it ended.
+    int RunProbeBehind(const std::vector<std::string>& wrapper, const std::vector<std::string>& mode,
+                       const std::filesystem::path& report) {
+        std::vector<std::string> argv = wrapper;
+        for (const std::string& a : {std::string(KVZ3_APP_PROBE), std::string("--appdir"), app_.string()}) argv.push_back(a);
+        argv.insert(argv.end(), mode.begin(), mode.end());
+        ChildProcess program(argv, env_);
+        EXPECT_TRUE(program.Started());
+        const bool done = WaitFor([&] { return std::filesystem::exists(report) || program.Wait(0); }, 240000);
+        EXPECT_TRUE(done) << Logs();
+        EXPECT_TRUE(program.Wait(120000));
+        return program.ExitCode();
+    }
+
     TempDir dir_;
     std::filesystem::path app_;
     std::map<std::string, std::string> env_;

@@ -30,9 +30,6 @@ namespace {
 using kvz3test::Facts;
 using kvz3test::ReadAll;
 
-constexpr const char* kUnshare = "/usr/bin/unshare";
-constexpr const char* kSetpriv = "/usr/bin/setpriv";
-constexpr int kCannotPrepare = 77;  // the wrapper could not make the disk full
 
 // The four languages' texts of an id in the program's text table.
 std::vector<std::string> TextsOf(int id) {
@@ -63,17 +60,8 @@ std::map<std::string, std::string> FilesUnder(const fs::path& root) {
 
 class WriteFailuresProgram : public kvz3test::StartedProgramFixture {
 protected:
-    // One start of the probe behind `wrapper` (empty: as it is); its exit code, once `report` is there.
     int Run(const std::vector<std::string>& wrapper, const std::vector<std::string>& mode, const fs::path& report) {
-        std::vector<std::string> argv = wrapper;
-        for (const std::string& a : {std::string(KVZ3_APP_PROBE), std::string("--appdir"), app_.string()}) argv.push_back(a);
-        argv.insert(argv.end(), mode.begin(), mode.end());
-        ChildProcess program(argv, env_);
-        EXPECT_TRUE(program.Started());
-        const bool done = WaitFor([&] { return fs::exists(report) || program.Wait(0); }, 240000);
-        EXPECT_TRUE(done) << Logs();
-        EXPECT_TRUE(program.Wait(120000));
-        return program.ExitCode();
+        return RunProbeBehind(wrapper, mode, report);
     }
     // Each log file's length now. The program writes several logs side by side (the trace and the
     // general log), so what a later start logged is each file's part past its old length: a cut of
@@ -128,7 +116,7 @@ protected:
         const int code =
             Run(wrapper, {"--write-everything", second.string(), "--watchlist-edit", "new:DFW2;add:XAGUSD;ok", "--messages", told.string()},
                 second);
-        if (code == kCannotPrepare) GTEST_SKIP() << "this machine cannot give the program a disk that refuses writes";
+        if (code == kvz3test::kCannotMakeFull) GTEST_SKIP() << "this machine cannot give the program a disk that refuses writes";
         EXPECT_EQ(code, 0) << Logs();
         EXPECT_EQ(Facts(second)["formula"], "1");
 
@@ -172,25 +160,10 @@ protected:
 // UserData on a file system of its own (in a mount namespace of the program's), filled to the
 // last byte: what the program writes is refused for want of space.
 TEST_F(WriteFailuresProgram, AFullDiskRefusesEveryWriteAndEachIsToldOnceWithItsReason) {
-    if (::access(kUnshare, X_OK) != 0) GTEST_SKIP() << "no unshare";
     const fs::path userData = app_ / "UserData", after = dir_.path() / "after";
-    // The files as they were go onto a small file system mounted over UserData, which is then
-    // filled; after the program, its files are copied out (the mount goes with the namespace).
-    const std::string script =
-        "ud=\"$1\"; after=\"$2\"; shift 2; keep=\"$ud.keep\"\n"
-        "cp -a \"$ud\" \"$keep\" || exit 77\n"
-        "mount -t tmpfs -o size=8m tmpfs \"$ud\" 2>/dev/null || exit 77\n"
-        "cp -a \"$keep/.\" \"$ud/\" || exit 77\n"
-        "rm -rf \"$keep\"\n"
-        "dd if=/dev/zero of=\"$ud/.filler\" bs=4096 2>/dev/null\n"
-        "dd if=/dev/zero of=\"$ud/.filler2\" bs=1 2>/dev/null\n"
-        "\"$@\"; rc=$?\n"
-        "rm -f \"$ud/.filler\" \"$ud/.filler2\"\n"
-        "mkdir -p \"$after\" && cp -a \"$ud/.\" \"$after/\"\n"
-        "exit $rc\n";
-    EveryWriteIsToldOnceAndNothingIsHalfMade(
-        {kUnshare, "-m", "--propagation", "private", "/bin/sh", "-c", script, "sh", userData.string(), after.string()}, 42804,
-        "No space left on device", [&] { return FilesUnder(after); });
+    const std::vector<std::string> wrapper = kvz3test::FullDiskWrapper(userData, after);
+    if (wrapper.empty()) GTEST_SKIP() << "no unshare";
+    EveryWriteIsToldOnceAndNothingIsHalfMade(wrapper, 42804, "No space left on device", [&] { return FilesUnder(after); });
 }
 
 // UserData and the account's folder (with the folders in it) read-only, the program run by a user
@@ -198,13 +171,7 @@ TEST_F(WriteFailuresProgram, AFullDiskRefusesEveryWriteAndEachIsToldOnceWithItsR
 // want of permission.
 TEST_F(WriteFailuresProgram, AReadOnlyAccountFolderRefusesEveryWriteOfAUserWhoIsNotRoot) {
     std::vector<std::string> wrapper;
-    if (::geteuid() == 0) {
-        if (::access(kSetpriv, X_OK) != 0) GTEST_SKIP() << "no setpriv";
-        if (kvz3test::AsUserNotRoot([] { return ::access(KVZ3_APP_PROBE, X_OK) == 0 ? 0 : 1; }) != 0)
-            GTEST_SKIP() << "the build cannot be run by a user who is not root";
-        wrapper = {kSetpriv, "--reuid=" + std::to_string(kvz3test::kNobody), "--regid=" + std::to_string(kvz3test::kNobody),
-                   "--clear-groups"};
-    }
+    if (!kvz3test::NotRootWrapper(KVZ3_APP_PROBE, wrapper)) GTEST_SKIP() << "the build cannot be run by a user who is not root";
     const fs::path userData = app_ / "UserData";
     prepare_ = [&] {
         // The user owns everything of the program's and its own folders, as a user does; only
