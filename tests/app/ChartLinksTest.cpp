@@ -1351,7 +1351,9 @@ TEST_F(ChartLinksTest, PrintedBoxesKeepTheirTextsReadable) {
                                                      << best << " light pixels of " << groundAll;
             }
             // The lots box's text is small: a dark block in it is a highlight, not its text.
-            if (name == "a tile's lots box") EXPECT_LT(dark * 8, all) << "a dark block in the box: " << dark << " dark pixels of " << all;
+            if (name == "a tile's lots box") {
+                EXPECT_LT(dark * 8, all) << "a dark block in the box: " << dark << " dark pixels of " << all;
+            }
             EXPECT_GT(dark, 20) << "its text printed faint or blank: " << dark << " dark pixels of " << all;
         }
         // The small labels print dark enough to read, not as a faint grey.
@@ -1743,7 +1745,9 @@ TEST_F(ChartLinksTest, ALineHalfMadeIsDroppedByEscapeAPeriodAProductOrThePageClo
         }
         EXPECT_FALSE(mgr->IsDrawingHalfMade());
         EXPECT_EQ(CurDrawLineType[DCK_KLINE], DLT_NONE) << "the line tool stays chosen";
-        if (end == End::Escape) EXPECT_EQ(chart->GetChartType(), CT_KLINE) << "the Escape that drops the line does more";
+        if (end == End::Escape) {
+            EXPECT_EQ(chart->GetChartType(), CT_KLINE) << "the Escape that drops the line does more";
+        }
         click(*chart, 180, 110);
         click(*chart, 200, 60);
         EXPECT_TRUE(mgr->m_lines.empty()) << "a line was drawn";
