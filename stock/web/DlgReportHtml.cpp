@@ -173,7 +173,8 @@ void CDlgReportHtml::BeginReport(bool showBusy) {
 }
 
 void CDlgReportHtml::ReportFailed(const char16_t* why) {
-    if (m_nPageKind != 0 || !m_bWaiting || m_nAwaited > 0) {
+    // Once the statement page is on its way, only its own loading decides.
+    if (m_nPageKind != 0 || !m_bWaiting || m_nAwaited > 0 || m_bPageAsked) {
         WriteLog(LOG_LEVEL_WARNING, u"[report] %s", why);
         return;
     }
@@ -212,6 +213,7 @@ void CDlgReportHtml::OnViewLoaded(const CString& url, bool ok) {
     m_bBusyShown = false;
     if (m_nPageKind != 0 || !m_bWaiting || !m_bPageAsked) return;
     if (!ok) {
+        m_bPageAsked = false;
         ReportFailed(u"the statement page did not load");
         return;
     }
@@ -371,11 +373,23 @@ void CDlgReportHtml::Start(const CString& url, const char16_t* file, LPARAM code
 
 CString CDlgReportHtml::RequestLoginUrl(int code) {
     CConfig* config = CConfig::GetInstance();
+    CTradeData* trade = CTradeData::GetInstance();
+    // One sign-on of the same account at a time: both would write the same reply files, and the
+    // one that came second would find its file taken by the first (the sign-on after every login
+    // meets the report window opened at once). The one under way brings the statement, in the
+    // language and time zone of the moment its ticket comes.
+    CString key;
+    key.Format(u"%s|%d|%d|%s", trade ? trade->GetLoginAccount().GetString() : u"", CTextRes::GetInstance()->GetLangType(),
+               config->m_bDemo ? 1 : 0, config->GetCompanyId().GetString());
+    if (code == 0 && m_nAwaited > 0 && key == m_strSignOnKey) {
+        WriteLog(LOG_LEVEL_REQUEST, u"[report] a sign-on is under way; its answer serves");
+        return CString();
+    }
+    if (code == 0) m_strSignOnKey = key;
     config->SetWebSid(CString(), 0);
     config->SetWebValues(CString(), CString(), 0);
     CString user = CClientConfig::GetString(u"PhoneAccount", u"LoginName", u"");
     const CString keyFile = platform::PathJoin(GetAppDir(), user + u".pem");
-    CTradeData* trade = CTradeData::GetInstance();
     std::string text = webmsg::WebLoginText(trade ? trade->GetLoginAccount() : CString(),
                                             trade ? trade->GetLoginPassword() : CString(),
                                             CTextRes::GetInstance()->GetLangType(), config->m_bDemo, config->GetCompanyId(),

@@ -39,6 +39,8 @@ public:
     // to try again, and a statement that comes after the wait is still shown.
     enum class Outage { None, Failed, Late };
     Outage GetOutage() const { return m_outage; }
+    // A sign-on for the statement is under way (its reply not handled yet).
+    bool SignOnUnderWay() const { return m_nAwaited > 0; }
     // How long the report window waits for the statement before it says so (tests shorten it).
     static void SetReportWaitMs(int ms);
 
@@ -101,6 +103,7 @@ private:
     bool m_bBusyAsked = false;    // the busy page is on its way into the view
     bool m_bNotePending = false;  // the note goes onto the busy page once it has loaded
     CString m_strNote;
+    CString m_strSignOnKey;  // account, language, demo and company of the last statement sign-on
 
     std::unique_ptr<CReportHtmlView> m_pView;
     int m_nPageKind = -1;

@@ -825,6 +825,57 @@ TEST_F(WebPagesEndToEnd, TheReportSaysALateStatementAndShowsItWhenItComes) {
     CTextRes::GetInstance()->SetLangType(0);
 }
 
+// The sign-on made after every login can still be under way when the user opens the report: that
+// one brings the statement. A second would write the same reply files, and whichever came second
+// found its file taken and was told as a failure over the statement on its way.
+TEST_F(WebPagesEndToEnd, TheReportOpenedWhileASignOnIsUnderWayTakesThatOnesAnswer) {
+    web->SetStatementSource(sim::BookStatement(*gateway));
+    ASSERT_TRUE(LogIn());
+    CTradeWindowHost* host = CTradeWindowHost::Current();
+    ASSERT_TRUE(host);
+    CDlgReportHtml* dlg = host->ReportDlg(0);
+    ASSERT_TRUE(dlg);
+    // The login's own sign-on has come and gone.
+    ASSERT_TRUE(platform::PumpUntil([&] { return web->Requests("/sso/register") > 0 && !dlg->SignOnUnderWay(); }, kWaitMs));
+    const int signOns = web->Requests("/loginApi");
+    web->SetDelayMs(300);
+    host->OpenWebPage(-2);  // as a login makes it
+    ASSERT_TRUE(dlg->SignOnUnderWay());
+    host->OpenReportPage(0);
+    ASSERT_TRUE(dlg->IsWindowVisible() && dlg->GetView());
+    bool failed = false;
+    EXPECT_TRUE(platform::PumpUntil(
+        [&] {
+            failed = failed || dlg->GetOutage() == CDlgReportHtml::Outage::Failed;
+            return ShowsTheStatement(dlg) && !dlg->SignOnUnderWay();
+        },
+        kWaitMs))
+        << ReadReportNote(dlg).text;
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(dlg->GetOutage(), CDlgReportHtml::Outage::None);
+    EXPECT_EQ(web->Requests("/loginApi"), signOns + 1);
+
+    // A sign-on made in another language (or for another account) does not stand in: the report
+    // signs on again, and the two together still bring the statement, told of no failure.
+    dlg->ShowWindow(SW_HIDE);
+    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->GetView(); }, kWaitMs));
+    host->OpenWebPage(-2);
+    CTextRes::GetInstance()->SetLangType(LANG_ENG);
+    host->OpenReportPage(0);
+    failed = false;
+    EXPECT_TRUE(platform::PumpUntil(
+        [&] {
+            failed = failed || dlg->GetOutage() == CDlgReportHtml::Outage::Failed;
+            return ShowsTheStatement(dlg) && !dlg->SignOnUnderWay();
+        },
+        kWaitMs))
+        << ReadReportNote(dlg).text;
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(web->Requests("/loginApi"), signOns + 3) << "a sign-on in another language is its own";
+    web->SetDelayMs(0);
+    CTextRes::GetInstance()->SetLangType(0);
+}
+
 // The main window's choices reach the shown report page: a display time zone picked in the status
 // bar asks the page again for its times in that zone, and a language picked in the menu asks it
 // again in that language under a title in it, and retitles the message centre shown beside it.
