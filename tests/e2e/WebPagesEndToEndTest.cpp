@@ -843,15 +843,18 @@ TEST_F(WebPagesEndToEnd, TheReportOpenedWhileASignOnIsUnderWayTakesThatOnesAnswe
     ASSERT_TRUE(dlg->SignOnUnderWay());
     host->OpenReportPage(0);
     ASSERT_TRUE(dlg->IsWindowVisible() && dlg->GetView());
-    bool failed = false;
-    EXPECT_TRUE(platform::PumpUntil(
-        [&] {
-            failed = failed || dlg->GetOutage() == CDlgReportHtml::Outage::Failed;
-            return ShowsTheStatement(dlg) && !dlg->SignOnUnderWay();
-        },
-        kWaitMs))
-        << ReadReportNote(dlg).text;
-    EXPECT_FALSE(failed);
+    // The statement comes and every sign-on is done, with no failure told on the way.
+    const auto statementWithoutAFailure = [&] {
+        bool failed = false;
+        const bool shown = platform::PumpUntil(
+            [&] {
+                failed = failed || dlg->GetOutage() == CDlgReportHtml::Outage::Failed;
+                return ShowsTheStatement(dlg) && !dlg->SignOnUnderWay();
+            },
+            kWaitMs);
+        return shown && !failed;
+    };
+    EXPECT_TRUE(statementWithoutAFailure()) << ReadReportNote(dlg).text;
     EXPECT_EQ(dlg->GetOutage(), CDlgReportHtml::Outage::None);
     EXPECT_EQ(web->Requests("/loginApi"), signOns + 1);
 
@@ -862,15 +865,7 @@ TEST_F(WebPagesEndToEnd, TheReportOpenedWhileASignOnIsUnderWayTakesThatOnesAnswe
     host->OpenWebPage(-2);
     CTextRes::GetInstance()->SetLangType(LANG_ENG);
     host->OpenReportPage(0);
-    failed = false;
-    EXPECT_TRUE(platform::PumpUntil(
-        [&] {
-            failed = failed || dlg->GetOutage() == CDlgReportHtml::Outage::Failed;
-            return ShowsTheStatement(dlg) && !dlg->SignOnUnderWay();
-        },
-        kWaitMs))
-        << ReadReportNote(dlg).text;
-    EXPECT_FALSE(failed);
+    EXPECT_TRUE(statementWithoutAFailure()) << ReadReportNote(dlg).text;
     EXPECT_EQ(web->Requests("/loginApi"), signOns + 3) << "a sign-on in another language is its own";
     web->SetDelayMs(0);
     CTextRes::GetInstance()->SetLangType(0);
