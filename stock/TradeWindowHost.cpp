@@ -30,7 +30,6 @@
 #include "web/WebPageDlg1.h"
 #include "platform/MessageBox.h"
 #include "platform/ShownMessageBoxes.h"
-#include "platform/Wnd.h"
 #include "platform/WinApp.h"
 #include "platform/Wnd.h"
 
