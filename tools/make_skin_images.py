@@ -676,11 +676,16 @@ def check_strip(dark):
     return c
 
 
-def gif(frames, delays, see_through=False):
-    """An animated GIF of equal-sized frames (each a list of rows of palette indexes 0-3); with
-    see_through, index 0 is transparent so the picture lies over any background."""
+LIGHT_SPINNER = [(0xFF, 0xFF, 0xFF), (0x35, 0x99, 0xE3), (0x1E, 0x4A, 0x96), (0xD0, 0xD0, 0xD0)]
+# Over the dark login background (img/new_login_bk.bmp): its colour, light dots.
+DARK_SPINNER = [(0x18, 0x24, 0x42), (0x35, 0x99, 0xE3), (0x8E, 0xC1, 0xFF), (0x3A, 0x55, 0x8A)]
+
+
+def gif(frames, delays, see_through=False, palette=LIGHT_SPINNER):
+    """An animated GIF of equal-sized frames (each a list of rows of palette indexes 0-3: background,
+    accent, highlighted dot, dot); with see_through, index 0 is transparent so the picture lies
+    over any background."""
     h, w = len(frames[0]), len(frames[0][0])
-    palette = [(0xFF, 0xFF, 0xFF), (0x35, 0x99, 0xE3), (0x1E, 0x4A, 0x96), (0xD0, 0xD0, 0xD0)]
     out = bytearray(b"GIF89a" + struct.pack("<HHBBB", w, h, 0xF1, 0, 0))
     for c in palette:
         out += bytes(c)
@@ -768,11 +773,12 @@ def main():
         with open(path, "wb") as f:
             f.write(data)
     # Busy pictures of the login window and the waiting dialog.
-    for rel, count in (("linking.gif", 8), ("linking2.gif", 4), ("img/loading.gif", 8)):
+    for rel, count, palette in (("linking.gif", 8, LIGHT_SPINNER), ("linking2.gif", 4, DARK_SPINNER),
+                                ("img/loading.gif", 8, LIGHT_SPINNER)):
         path = os.path.join(out_dir, rel)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
-            f.write(gif(spinner(count), [10] * count))
+            f.write(gif(spinner(count), [10] * count, palette=palette))
     # The K-line chart's loading animation, over either skin's chart background.
     with open(os.path.join(out_dir, "load.gif"), "wb") as f:
         f.write(gif(spinner(12, 32), [8] * 12, see_through=True))

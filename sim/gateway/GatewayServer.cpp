@@ -481,7 +481,14 @@ void GatewayServer::Serve(std::shared_ptr<Conn> c) {
                 std::lock_guard lk(codeCountMu_);
                 ++codeCounts_[h.command];
             }
-            if (const int d = delayMs_.load(); d > 0) std::this_thread::sleep_for(std::chrono::milliseconds(d));
+            // The delay ends early when the broker stops, so a stop never waits out a slow answer.
+            if (const int d = delayMs_.load(); d > 0) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(d);
+                while (!stop_ && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                        std::chrono::milliseconds(20), until - std::chrono::steady_clock::now()));
+                if (stop_) break;
+            }
             while (c->held && h.command == REQ_PEND_ORDER && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             // An order behind a waiting one waits too, so orders keep their order; so does a
             // log-out, which would otherwise take the account from the orders sent before it.

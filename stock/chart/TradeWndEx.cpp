@@ -323,8 +323,6 @@ void CTradeWndEx::LoadLotSettings() {
     const CString product = GetTextAfterSlash(sym->Name);
     if (!product.IsEmpty()) CConfig::GetInstance()->LoadOrderDefaults(product, &band, &hands, nullptr);
     const int range = InitialRange(band, sym->uRange_);
-    // The account's fixed lots, while set, stand in for the product's remembered lots.
-    if (const double fixed = CTradeData::GetInstance()->FixedLots(); fixed > 0) hands = fixed;
     const double lots = std::max(hands, sym->MinVolume);
     CString text;
     text.Format(u"%.2f", lots);

@@ -121,7 +121,6 @@ void CDlgLogin::OnDestroy() {
     KillTimer(TIMER_DOMAIN_CYCLE);
     KillLoginTimers();
     StopTimer(TIMER_LOGIN_RETRY);
-    m_gif.Stop();
     CLangPublic::GetInstance()->RemoveWnd(self);
     CData::GetInstance()->RemoveWnd(self);
     CData::GetInstance()->GetDict().RemoveWnd(self);
@@ -250,10 +249,7 @@ BOOL CDlgLogin::OnInitDialog() {
     }
     LoadSavedAccounts();
 
-    m_gif.m_pOwner = this;
-    m_gif.m_nOwnerTimer = TIMER_LOGIN_GIF;
-    m_gif.m_bOwnerDraw = TRUE;
-    m_gif.LoadFile(GetAppDir() + (m_bNewBk ? u"linking2.gif" : u"linking.gif"));
+    m_gif.LoadFromFile(ProgressFile().GetString());
 
     CData::GetInstance()->AddWnd(GetSafeHwnd());
     CData::GetInstance()->GetDict().AddWnd(GetSafeHwnd());
@@ -386,9 +382,16 @@ void CDlgLogin::PlaceControls() {
         if (m_btnMin.GetSafeHwnd()) m_btnMin.MoveWindow(client.Width() - 77, 8, 34, 34);
         if (m_btnClose.GetSafeHwnd()) m_btnClose.MoveWindow(client.Width() - 43, 8, 34, 34);
     }
-    m_gif.SetTargetRect(GetSafeHwnd(), m_bNewBk ? CRect(m_rcRegions[14].left + 70, m_rcRegions[15].top + 6,
-                                                        m_rcRegions[14].left + 86, m_rcRegions[15].top + 22)
-                                                : CRect(240, 260, 256, 276));
+    if (m_gif.GetSafeHwnd()) {
+        const CPoint at = ProgressSpot();
+        ::SetWindowPos(m_gif.GetSafeHwnd(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+CString CDlgLogin::ProgressFile() const { return GetAppDir() + (m_bNewBk ? u"linking2.gif" : u"linking.gif"); }
+
+CPoint CDlgLogin::ProgressSpot() const {
+    return m_bNewBk ? CPoint(m_rcRegions[14].left + 70, m_rcRegions[15].top + 6) : CPoint(240, 260);
 }
 
 void CDlgLogin::OnSize(UINT type, int cx, int cy) {
@@ -404,17 +407,17 @@ void CDlgLogin::ShowLoginProgress(BOOL show) {
     if (show) {
         for (int id : {4072, 4073, 4074})
             if (CWnd* w = haveWnd ? GetDlgItem(id) : nullptr) w->ShowWindow(SW_HIDE);
-        if (!m_bLoginRunning && haveWnd) {
-            CRect r = m_bNewBk ? CRect(m_rcRegions[14].left + 70, m_rcRegions[15].top + 6, m_rcRegions[14].left + 86,
-                                       m_rcRegions[15].top + 22)
-                               : CRect(240, 260, 256, 276);
-            m_gif.AddTarget(GetSafeHwnd(), r);
-            m_gif.Play();
+        if (!m_bLoginRunning && haveWnd && !m_gif.GetSafeHwnd()) {
+            // Its window plays the frames on its own timer, whatever the login's messages do.
+            if (!m_gif.GetImage()) m_gif.LoadFromFile(ProgressFile().GetString());
+            const CPoint at = ProgressSpot();
+            m_gif.Create(GetSafeHwnd(), at.x, at.y, 0, 0);
         }
         m_bLoginRunning = 1;
         if (m_btnLogin.GetSafeHwnd()) m_btnLogin.EnableWindow(FALSE);
     } else {
-        m_gif.Stop();
+        // The window goes with its frame timer; the picture is loaded again, ready for the next login.
+        if (m_gif.GetSafeHwnd()) m_gif.LoadFromFile(ProgressFile().GetString());
         m_bLoginRunning = 0;
         // The environment statics show only with more than one environment (never here).
         for (int id : {4072, 4073, 4074})
@@ -845,8 +848,8 @@ void CDlgLogin::DrawClassic(CDC& dc, const CRect& client) {
     DrawWindowMarks(dc);
     DrawNetSettingsMark(dc);
     if (!m_bLoginRunning) DrawLinks(dc);
-    if (m_bLoginRunning) m_gif.DrawTarget(GetSafeHwnd(), &dc);
-    else DrawTip(dc);
+    // While a login runs the animation's own window stands where the tip goes.
+    if (!m_bLoginRunning) DrawTip(dc);
 }
 
 void CDlgLogin::DrawWindowMarks(CDC& dc) {
@@ -945,8 +948,8 @@ void CDlgLogin::DrawNew(CDC& dc, const CRect& client) {
     CRect text(mark.right + 6, m_rcRegions[13].top, m_rcRegions[13].right, m_rcRegions[13].bottom);
     dc.DrawText(LANG_TEXT(12886), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     dc.SelectObject(oldFont);
-    if (m_bLoginRunning) m_gif.DrawTarget(GetSafeHwnd(), &dc);
-    else DrawTip(dc);
+    // While a login runs the animation's own window stands where the tip goes.
+    if (!m_bLoginRunning) DrawTip(dc);
     if (m_bAdEnabled && FileExists(m_strAdFile)) {
         std::unique_ptr<Gdiplus::Image> img(Gdiplus::Image::FromFile(m_strAdFile.GetString()));
         if (img && img->GetLastStatus() == Gdiplus::Ok) {

@@ -11,11 +11,11 @@
 #include <memory>
 #include <vector>
 
-#include "controls/GifPlayer.h"
 #include "controls/PngButton2.h"
 #include "controls/PopMenuWnd.h"
 #include "controls/SkinButtonEx.h"
 #include "controls/SkinEdit.h"
+#include "controls/SkinImage.h"
 #include "core/Config.h"
 #include "outside/control/NewComboBox.h"
 #include "platform/Bitmap.h"
@@ -64,7 +64,6 @@ enum LoginTimer : UINT_PTR {
     TIMER_LOGIN_OVERTIME = 104,
     TIMER_LOGIN_MARKET = 105,
     TIMER_LOGIN_RETRY = 106,
-    TIMER_LOGIN_GIF = 107,
     TIMER_DOMAIN_CYCLE = 8577,
 };
 
@@ -190,7 +189,8 @@ public:
     CPngButton2 m_btnMin;
     CPngButton2 m_btnClose;
     CPopMenuWnd m_popLang;
-    CGifPlayer m_gif;
+    // The progress animation: a picture window of its own, there while a login runs.
+    CGifImage m_gif;
 
     // Tests replace the time source of the trade-server start index.
     static int (*s_random)();
@@ -221,6 +221,8 @@ private:
     void DrawWindowMarks(CDC& dc);
     void DrawLanguageArea(CDC& dc);
     void DrawTip(CDC& dc);
+    CString ProgressFile() const;
+    CPoint ProgressSpot() const;
     void InvalidateRegion(int i);
     void OnRegionClick(int region);
     void StartDataSources(const std::vector<std::uint8_t>& block);

@@ -61,7 +61,6 @@ void CDlgLogin::ResetLoginData() {
 
 void CDlgLogin::OnTimer(UINT_PTR id) {
     switch (id) {
-    case TIMER_LOGIN_GIF: m_gif.NextFrame(); return;
     case TIMER_LOGIN_FADE:
         if (m_nFadeAlpha < 251) {
             m_nFadeAlpha += 4;

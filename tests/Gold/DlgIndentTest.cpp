@@ -1332,6 +1332,56 @@ TEST_F(PanelTest, TheSummaryTotalRowAddsTheLots) {
     EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG_SUM, rows, 2), S("3.75"));
 }
 
+// The summary's total row is the account's net floating profit rounded to cents, coloured by the
+// net itself, not the sum of the rounded sides: the sides can add up to a cent more, and a net
+// just off 0 keeps its own colour where the rounded sides cancel or point the other way. Both
+// the rebuilt summary and a quote's in-place update.
+TEST_F(PanelTest, TheSummaryTotalIsTheRoundedNetInTheNetsColour) {
+    CColorManager* cm = CColorManager::GetInstance();
+    const COLORREF up = cm->GetColor(172), down = cm->GetColor(173);
+    Quote("101", 2010.50, 2010.80);
+    dlg->OnPositionOpened(Position(71, u"XAUUSD", 1, 1, 2000.00));
+    dlg->OnPositionOpened(Position(72, u"XAUUSD", 2, 1, 2020.00));
+    panel->SelectTab(CDlgIndent::TAB_POSITIONS);
+    if (!panel->IsSummaryExpanded()) panel->ToggleSummary();
+    platform::PumpPending();
+    ASSERT_EQ(Rows(CDlgIndent::ID_CHICANG_SUM), 3);
+    const struct {
+        const char* name;
+        double buy, sell;  // the sides' amounts; the net is their sum
+        const char* total;
+        COLORREF colour;
+    } cases[] = {
+        {"sides a cent over the net", 10.005, 5.005, "15.01", up},  // the rounded sides make 15.02
+        {"just above 0", 0.009, -0.006, "0.00", up},                 // the rounded sides cancel
+        {"just below 0", 0.006, -0.009, nullptr, down},              // the rounded sides cancel; "%.2f" of -0
+    };
+    double bid = 2011.00;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A quote reprices the rows; the store's figures are then what the case holds.
+        auto hold = [&] {
+            ProductProfitRecord& rec = store->ProductInfoFor("XAUUSD");
+            rec.buy.amount = c.buy;
+            rec.sell.amount = c.sell;
+            store->m_dTotals[0] = c.buy + c.sell;
+        };
+        auto check = [&](const char* how) {
+            const int total = Rows(CDlgIndent::ID_CHICANG_SUM);
+            ASSERT_EQ(Cell(CDlgIndent::ID_CHICANG_SUM, total, 0), S("Total")) << how;
+            if (c.total) EXPECT_EQ(U8(Cell(CDlgIndent::ID_CHICANG_SUM, total, 4)), c.total) << how;
+            EXPECT_EQ(panel->GetGrid(CDlgIndent::ID_CHICANG_SUM)->GetItemFgColour(total, 4), c.colour) << how;
+        };
+        Quote("101", bid, bid + 0.30);
+        bid += 1.00;
+        hold();
+        check("in place");
+        panel->UpdateProductSummary("XAUUSD");
+        panel->RefreshSummaryIfDue();
+        check("rebuilt");
+    }
+}
+
 // The summary button's caption: one character under the other in Chinese, one turned line in
 // English and Vietnamese, whole in every language (no stray marks from a half-drawn chevron).
 TEST_F(PanelTest, TheSummaryCaptionRunsDownTheButtonInEveryLanguage) {

@@ -112,7 +112,9 @@
 // MYFULL2 when there is one (formular.dat, written at the exit); FILE gets "closemode", "linefile" and "formula", and the
 // program leaves through its Exit command (the page at the exit). The login itself writes User.ini.
 // "--lots-offered FILE": once the account's lists and chart show, FILE gets the lots offered
-// (LotsOfferedProbe.h) and the program leaves through its Exit command.
+// for the page's product (LotsOfferedProbe.h); then spot silver is chosen by its code typed on
+// the chart and, once the tick view follows, the same facts of it ("other.*"); the program then
+// leaves through its Exit command.
 // "--chart-kept STAGE FILE": stage 1: once the chart shows, System Setup makes two charts; the
 // first is put on day bars with RSI, the second through the period drop-down's Customize on 10
 // minutes with a user formula (MYIND, a copy of RSI) and Line For Trade from its menu; the page is
@@ -2820,15 +2822,34 @@ void WriteEverythingTick(HWND, UINT, UINT_PTR timer, DWORD) {
 std::string g_lotsReport;
 
 void LotsOfferedTick(HWND, UINT, UINT_PTR timer, DWORD) {
-    static int waited = 0;
+    static int waited = 0, stage = 0;
+    static std::string facts;
     CVelmoraApp* app = GetVelmoraApp();
     auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
     if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible() || (!AccountThingsReady(*frame, 0) && ++waited < 400)) return;
-    const std::string facts = NoteLotsOffered(*frame);
-    if (facts.empty() && ++waited < 400) return;
-    ::KillTimer(nullptr, timer);
-    WriteFacts(g_lotsReport, facts.empty() ? "strip=none\n" : facts);
-    frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+    const std::vector<CKLineView*> charts = PageCharts(frame->m_wndView);
+    const auto finish = [&] {
+        ::KillTimer(nullptr, timer);
+        WriteFacts(g_lotsReport, facts);
+        frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+    };
+    if (stage == 0) {
+        const std::string first = NoteLotsOffered(*frame, "");
+        if (first.empty() && ++waited < 400) return;
+        facts = first.empty() ? "strip=none\n" : first;
+        if (first.empty() || charts.empty()) return finish();
+        // Another product, as a person picks it: its code typed on the chart, which the tick view follows.
+        ChooseProductByKeys(*charts.front(), "XAGUSD");
+        stage = 1;
+        waited = 0;
+        return;
+    }
+    auto* tick = dynamic_cast<CFenbiView*>(frame->m_wndView.FindFirstPane(BUSINESS_TICK_VIEW));
+    const bool followed = tick && tick->GetTradeStrip().GetProduct() == PackedId("102");
+    const std::string other = followed ? NoteLotsOffered(*frame, "other.") : std::string();
+    if (other.empty() && ++waited < 400) return;
+    facts += other.empty() ? "other.strip=none\n" : other;
+    finish();
 }
 
 // ---- a chart's own choices across a restart and a language switch ---------------------------

@@ -39,6 +39,7 @@
 #include "platform/AppDir.h"
 #include "platform/MessageQueue.h"
 #include "platform/Profile.h"
+#include "platform/RenderWindow.h"
 #include "platform/Utf.h"
 #include "sim/feed/FeedServer.h"
 #include "sim/gateway/GatewayServer.h"
@@ -150,6 +151,8 @@ protected:
     bool WaitForEnd(int ms = 20000) {
         return platform::PumpUntil([&] { return !login->IsLoginRunning() && !login->GetTipText().IsEmpty(); }, ms);
     }
+
+    void ExpectTheAnimationPlaysDuringASlowLogin(bool newBackground);
 
     TempDir dir;
     std::unique_ptr<sim::FeedServer> feed;
@@ -296,6 +299,58 @@ TEST_F(LoginWindowAgainstBroker, NoReachableTradeServerEndsWithAText) {
     EXPECT_EQ(login->GetTipText(), LANG_TEXT(7016));
     EXPECT_TRUE(login->m_btnLogin.IsWindowEnabled());
     EXPECT_EQ(gateway->LoginsSeen(), 0);
+}
+
+// While the trading gateway is slow to answer, the login window plays its progress animation
+// where the tip stands otherwise (classic background: linking.gif at (240, 260); new background:
+// linking2.gif beside the login button, under it): the picture there changes from frame to frame
+// while the login waits.
+void LoginWindowAgainstBroker::ExpectTheAnimationPlaysDuringASlowLogin(bool newBackground) {
+    const std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    for (const char* gif : {"linking.gif", "linking2.gif"})
+        std::filesystem::copy_file(bin / gif, dir.path() / gif, std::filesystem::copy_options::overwrite_existing);
+    CLoginWndHolder::ResetForTests();
+    CDlgLogin::s_newBackground = newBackground ? 1 : 0;
+    login = CLoginWndHolder::GetInstance()->GetLoginDlg();
+    CDlgLogin::s_newBackground = -1;
+    ASSERT_TRUE(login && login->GetSafeHwnd());
+    ASSERT_EQ(login->IsNewBackground(), newBackground);
+    login->ResetShowState();
+    login->ShowWindow(SW_SHOW);
+    const CRect at = newBackground ? CRect(CPoint(login->GetRegion(14).left + 70, login->GetRegion(15).top + 6), CSize(16, 16))
+                                   : CRect(CPoint(240, 260), CSize(16, 16));
+    const auto picture = [&] {
+        std::vector<std::uint32_t> px;
+        platform::WindowImage img;
+        if (!platform::RenderWindow(login->GetSafeHwnd(), img)) return px;
+        for (int y = at.top; y < at.bottom; ++y)
+            for (int x = at.left; x < at.right; ++x) px.push_back(img.Pixel(x, y));
+        return px;
+    };
+    const std::vector<std::uint32_t> before = picture();
+    gateway->SetDelay(600000);  // answers only when the broker stops
+    login->LoginWith(account, password, TRUE);
+    ASSERT_TRUE(platform::PumpUntil([&] { return login->IsLoginRunning() != 0; }, kEventWaitMs));
+    // Three pictures in turn, each unlike the one before: the frames go on changing.
+    std::vector<std::vector<std::uint32_t>> seen{picture()};
+    EXPECT_TRUE(platform::PumpUntil(
+        [&] {
+            if (std::vector<std::uint32_t> now = picture(); now != seen.back()) seen.push_back(std::move(now));
+            return seen.size() >= 3 || !login->IsLoginRunning();
+        },
+        kEventWaitMs))
+        << "the animation's rectangle changed " << seen.size() - 1 << " times";
+    EXPECT_TRUE(login->IsLoginRunning()) << platform::Utf16ToUtf8(login->GetTipText().view());
+    EXPECT_NE(seen.back(), before) << "the animation covers the background";
+    EXPECT_EQ(gateway->LoginsSeen(), 0) << "the gateway has not answered";
+}
+
+TEST_F(LoginWindowAgainstBroker, ASlowLoginPlaysTheProgressAnimationOnTheClassicBackground) {
+    ExpectTheAnimationPlaysDuringASlowLogin(false);
+}
+
+TEST_F(LoginWindowAgainstBroker, ASlowLoginPlaysTheProgressAnimationOnTheNewBackground) {
+    ExpectTheAnimationPlaysDuringASlowLogin(true);
 }
 
 // The disclaimer that follows a good login is the last step before the main window: a user who

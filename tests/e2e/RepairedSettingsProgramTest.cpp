@@ -1,7 +1,7 @@
 // Settings files an earlier build or a hand left odd, met by the real program against the demo
-// broker: a fixed lot size written with a comma is read as meant and offered at once in every
-// lots box, and a damaged login file is set aside without a word on the console (the trace log
-// says it).
+// broker: a fixed lot size written with a comma is read as meant and is what one click trades,
+// while the order window and the trade strip keep each product's own lots; and a damaged login
+// file is set aside without a word on the console (the trace log says it).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,9 +35,12 @@ protected:
     }
 };
 
-// The fixed one-click lots of TradeSetting.ini as a comma locale wrote them ("0,10"): the order
-// window, the trade strip and the one-click lots offer 0.10 in the same session.
-TEST_F(RepairedSettingsProgram, FixedLotsWrittenWithACommaAreOfferedAtOnce) {
+// The fixed one-click lots of TradeSetting.ini as a comma locale wrote them ("0,10") are the
+// one-click lots of every product, in the same session. The order window and the trade strip
+// offer the product's remembered lots (spot gold's 0.30); for a product with nothing remembered
+// (spot silver) the order window its smallest preset slot raised to the minimum and the strip
+// the minimum (the demo broker's four presets leave the fifth slot empty: 0.01 both).
+TEST_F(RepairedSettingsProgram, FixedLotsWrittenWithACommaAreTheOneClickLotsOnly) {
     std::unique_ptr<ChildProcess> broker = StartBroker();
     const fs::path first = dir_.path() / "first";
     Run({"--start-report", first.string()}, first, dir_.path() / "first.console");
@@ -45,13 +48,31 @@ TEST_F(RepairedSettingsProgram, FixedLotsWrittenWithACommaAreOfferedAtOnce) {
     ASSERT_FALSE(account.empty());
     std::ofstream(account / "TradeSetting.ini", std::ios::binary | std::ios::trunc)
         << "[TradeSet]\r\nTradeMode=0\r\nCloseMode=0\r\n[VOLSet]\r\nIsConstVol=1\r\nConstVol=0,10\r\nLastVol=1.00\r\n";
+    std::ofstream(account / "OrderInfo.ini", std::ios::binary | std::ios::trunc)
+        << "[XAUUSD]\r\nBand=0\r\nHands=0.30\r\nnPips=0\r\nConPrice=0\r\nConHands=0.30\r\nConPips=0\r\n";
     const fs::path lots = dir_.path() / "lots";
     Run({"--lots-offered", lots.string()}, lots, dir_.path() / "lots.console");
     std::map<std::string, std::string> facts = Facts(lots);
+    const std::string gold = std::to_string(0x313031), silver = std::to_string(0x323031);  // "101", "102"
     EXPECT_EQ(facts["fixed"], "1/0.10") << ReadAll(lots);
-    EXPECT_EQ(facts["oneclick"], "0.10") << ReadAll(lots);
-    EXPECT_EQ(facts["strip"], "0.10") << ReadAll(lots);
-    EXPECT_EQ(facts["order"], "0.10") << ReadAll(lots);
+    const struct {
+        const char* prefix;
+        const std::string& product;
+        const char* order;  // the order window and the strip
+        const char* strip;
+    } cases[] = {
+        {"", gold, "0.30", "0.30"},
+        {"other.", silver, "0.01", "0.01"},
+    };
+    for (const auto& c : cases) {
+        const std::string p = c.prefix;
+        SCOPED_TRACE("product " + c.product);
+        ASSERT_EQ(facts[p + "stripproduct"], c.product) << ReadAll(lots);
+        ASSERT_EQ(facts[p + "orderproduct"], c.product) << ReadAll(lots);
+        EXPECT_EQ(facts[p + "oneclick"], "0.10") << ReadAll(lots);
+        EXPECT_EQ(facts[p + "order"], c.order) << ReadAll(lots);
+        EXPECT_EQ(facts[p + "strip"], c.strip) << ReadAll(lots);
+    }
     broker->Signal(SIGTERM);
     broker->Wait(10000);
 }

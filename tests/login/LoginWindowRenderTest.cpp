@@ -2,6 +2,7 @@
 // the fields, the button texts, and the error text drawn after a login with an empty account.
 #include <cstdlib>
 
+#include "EventWait.h"
 #include "LoginTestUtil.h"
 #include "TextFaults.h"
 #include "platform/TextWatch.h"
@@ -254,19 +255,57 @@ TEST_F(LoginWindowRender, NetworkMarkOpensTheProxySettingsInBothLooks) {
     CLangPublic::GetInstance()->SetLang(0);
 }
 
+// While a login runs the progress animation stands in the tip's place (classic: linking.gif at
+// (240, 260); new: linking2.gif at the login button's left + 70, the tip's top + 6); after it,
+// the window is as it was.
 TEST_F(LoginWindowRender, ProgressReplacesTheTipAndDisablesTheInputs) {
-    CDlgLogin& dlg = Make();
-    dlg.SetTipText(u"x", 1);
-    dlg.ShowLoginProgress(TRUE);
-    EXPECT_FALSE(dlg.m_btnLogin.IsWindowEnabled());
-    EXPECT_FALSE(dlg.m_comboAccount.IsWindowEnabled());
-    EXPECT_FALSE(dlg.m_editPassword.IsWindowEnabled());
-    platform::WindowImage img;
-    ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
-    EXPECT_EQ(RedPixels(img, dlg.GetRegion(15)), 0) << "no tip while the login runs";
-    dlg.ShowLoginProgress(FALSE);
-    EXPECT_TRUE(dlg.m_btnLogin.IsWindowEnabled());
-    EXPECT_TRUE(dlg.m_editPassword.IsWindowEnabled());
+    const std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    for (const char* gif : {"linking.gif", "linking2.gif"}) std::filesystem::copy_file(bin / gif, dir.path() / gif);
+    for (int background : {0, 1}) {
+        SCOPED_TRACE("background " + std::to_string(background));
+        CDlgLogin& dlg = Make(true, background);
+        const CRect at = background ? CRect(CPoint(dlg.GetRegion(14).left + 70, dlg.GetRegion(15).top + 6), CSize(16, 16))
+                                    : CRect(CPoint(240, 260), CSize(16, 16));
+        const auto picture = [&] {
+            std::vector<COLORREF> px;
+            platform::WindowImage img;
+            EXPECT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
+            for (int y = at.top; y < at.bottom; ++y)
+                for (int x = at.left; x < at.right; ++x) px.push_back(img.Pixel(x, y));
+            return px;
+        };
+        const std::vector<COLORREF> before = picture();
+        dlg.SetTipText(u"x", 1);
+        dlg.ShowLoginProgress(TRUE);
+        EXPECT_FALSE(dlg.m_btnLogin.IsWindowEnabled());
+        EXPECT_FALSE(dlg.m_comboAccount.IsWindowEnabled());
+        EXPECT_FALSE(dlg.m_editPassword.IsWindowEnabled());
+        platform::WindowImage img;
+        ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
+        EXPECT_EQ(RedPixels(img, dlg.GetRegion(15)), 0) << "no tip while the login runs";
+        // The animation shows, and its frames go on changing.
+        std::vector<std::vector<COLORREF>> seen{picture()};
+        EXPECT_TRUE(platform::PumpUntil(
+            [&] {
+                if (std::vector<COLORREF> now = picture(); now != seen.back()) seen.push_back(std::move(now));
+                return seen.size() >= 3;
+            },
+            kEventWaitMs))
+            << "the animation's rectangle changed " << seen.size() - 1 << " times";
+        dlg.ShowLoginProgress(FALSE);
+        EXPECT_TRUE(dlg.m_btnLogin.IsWindowEnabled());
+        EXPECT_TRUE(dlg.m_editPassword.IsWindowEnabled());
+        dlg.SetTipText(u"", 0);
+        platform::PumpPending();
+        EXPECT_EQ(picture(), before) << "nothing of the animation is left";
+        // The next login shows it again.
+        dlg.ShowLoginProgress(TRUE);
+        const std::vector<COLORREF> again = picture();
+        EXPECT_TRUE(platform::PumpUntil([&] { return picture() != again; }, kEventWaitMs));
+        dlg.ShowLoginProgress(FALSE);
+        login->DestroyWindow();
+        login.reset();
+    }
 }
 
 }  // namespace

@@ -396,7 +396,7 @@ private:
     struct SummaryRow {
         int row[2] = {0, 0};  // buy, sell; 0 when the side holds nothing
         double amount[2] = {0, 0};
-        double rounded[2] = {0, 0};  // to cents, as shown and summed
+        double rounded[2] = {0, 0};  // to cents, as shown
         std::string code;  // the session's key of the product's record
         const ProductProfitRecord* rec = nullptr;  // good while the session's record epoch is m_sumEpoch
     };
@@ -407,6 +407,7 @@ private:
     int m_sumTotalRow = 0;
     bool m_bSummaryWidthsStale = false;
     bool m_bSumTotalStale = false;  // amounts moved since the total was last written
+    double m_sumNet = 0;            // the net floating profit the total row last showed
     int m_sumFitChars = 0;
     int m_nSkinSeen = 0;
 };

@@ -477,7 +477,8 @@ void CDlgIndent::UpdateSummaryAmounts() {
         m_sumEpoch = store->ProductInfoEpoch();
         for (SummaryRow& sr : m_sumRows) sr.rec = store->GetProductInfo(sr.code);
     }
-    bool changed = false;
+    // The total is the store's net, which can move without a side's amount moving.
+    bool changed = m_sumTotalRow > 0 && store->FloatingProfit() != m_sumNet;
     for (SummaryRow& sr : m_sumRows) {
         const ProductProfitRecord* rec = sr.rec;
         if (!rec) continue;
@@ -502,12 +503,10 @@ void CDlgIndent::SettleSummaryTotal() {
     if (!m_bSumTotalStale) return;
     m_bSumTotalStale = false;
     if (m_sumTotalRow <= 0) return;
-    // Summed in the rows' order, as the rebuild does.
-    double total = 0;
-    for (const SummaryRow& sr : m_sumRows)
-        for (int side = 0; side < 2; ++side)
-            if (sr.row[side] > 0) total += sr.rounded[side];
-    WriteSummaryAmount(m_sumTotalRow, total, total);
+    // The account's net floating profit, not the sum of the rounded sides: those can be a cent
+    // off it, and a total near 0 would take the other side's colour.
+    m_sumNet = Store()->FloatingProfit();
+    WriteSummaryAmount(m_sumTotalRow, m_sumNet, Cents(m_sumNet));
 }
 
 void CDlgIndent::WriteSummaryAmount(int row, double colourOf, double shown) {
@@ -569,7 +568,6 @@ void CDlgIndent::RebuildPositionSummary() {
     CTradeData* store = Store();
     m_sumEpoch = store->ProductInfoEpoch();
     std::map<std::string, int> seen;
-    double total = 0;
     double lots = 0;
     for (int r = 1; r < m_gridChiCang.GetRowCount(); ++r) {
         const KVZ3_CHICANG_INDENT* row = store->FindPositionRow(m_gridChiCang.GetItemText(r, 11));
@@ -595,7 +593,6 @@ void CDlgIndent::RebuildPositionSummary() {
             g.SetItemText(at, 3, Price(digits, s.weighted / s.lots).GetString());
             g.SetItemText(at, 4, Money(DlgIndentRowsRound2(s.amount)).GetString());
             g.SetItemFgColour(at, 4, GetUpDownColorOf(s.amount));
-            total += DlgIndentRowsRound2(s.amount);
             lots += s.lots;
             sr.row[side - 1] = at;
             sr.amount[side - 1] = s.amount;
@@ -615,8 +612,9 @@ void CDlgIndent::RebuildPositionSummary() {
         m_sumTotalRow = at;
         StyleRow(g, at);
         g.SetItemText(at, 2, Money(lots).GetString());
-        g.SetItemText(at, 4, Money(total).GetString());
-        g.SetItemFgColour(at, 4, GetUpDownColorOf(total));
+        m_sumNet = store->FloatingProfit();
+        g.SetItemText(at, 4, Money(Cents(m_sumNet)).GetString());
+        g.SetItemFgColour(at, 4, GetUpDownColorOf(m_sumNet));
     }
     FitSummaryColumns(g);
     g.SetRedraw(TRUE);

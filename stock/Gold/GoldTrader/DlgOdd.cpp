@@ -1698,10 +1698,8 @@ void CDlgOdd::ApplyOrderInputs(bool market) {
         else dev.Format(u"%u", m_facts.maxDeviation);
         m_editPrice.SetWindowText(dev);
     }
-    CString hands = market ? m_inputs.hands : m_inputs.conHands;
-    // The account's fixed lots, while set, stand in for the product's remembered lots.
-    if (const double fixed = m_store ? m_store->FixedLots() : 0.0; fixed > 0)
-        hands = CString(platform::Utf8ToUtf16(platform::FormatDecimal(fixed, 2)).c_str());
+    // The product's remembered lots; the account's fixed lots are the one-click lots only.
+    const CString hands = market ? m_inputs.hands : m_inputs.conHands;
     // Remembered lots that do not read back as written ("010" from a lost comma) are not used:
     // they would pre-fill another amount.
     const std::optional<double> kept = platform::ParseKeptDecimal(hands.view());

@@ -298,9 +298,6 @@ public:
     // ---- Trade settings files ----
     bool LoadTradeSetting();
     void SaveTradeSetting() const;
-    // The account's fixed lots while they are set (they stand in for each product's own lots in
-    // every lots box), else 0.
-    double FixedLots() const { return m_TradeSetting.IsConstVol && m_TradeSetting.ConstVol > 0.001 ? m_TradeSetting.ConstVol : 0.0; }
 
     // ---- Product sheet (contract terms) ----
     // Hands out a new UTF-8 buffer (no terminator) the caller frees with delete[].
