@@ -1,12 +1,15 @@
 // The trade settings (their file and dialog) and the one-click status window on their own: what
 // is written, what is asked before faster trading is switched on, and the window's states.
 #include "EventWait.h"
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "GoldTestUtil.h"
 #include "TextFaults.h"
+#include "platform/AppDir.h"
 #include "platform/RenderWindow.h"
+#include "platform/Utf.h"
 #include "platform/TestInput.h"
 #include "platform/TextWatch.h"
 #include "Gold/GoldTrader/DlgFlashTradeShow.h"
@@ -299,6 +302,39 @@ TEST(WaitingWindow, ShowsTheAnimatedPictureWhileWaiting) {
     EXPECT_FALSE(w->IsAnimating());
     CDlgWaiting::ReleaseShared();
     EXPECT_EQ(CDlgWaiting::Shared(), nullptr);
+}
+
+// img/loading.gif has no transparent colour: what the window shows is the file's frames, one after
+// the other, over its whole client area (not the bare white under them).
+TEST(WaitingWindow, ItsPictureChangesFromFrameToFrame) {
+    ASSERT_TRUE(std::filesystem::exists(platform::Utf16ToUtf8((GetAppDir() + u"img/loading.gif").view())));
+    CDlgWaiting::ShowShared(true);
+    CDlgWaiting* w = CDlgWaiting::Shared();
+    ASSERT_TRUE(w && w->IsWindowVisible());
+    const auto picture = [&] {
+        platform::WindowImage img;
+        platform::RenderWindow(w->GetSafeHwnd(), img);
+        return img.pixels;
+    };
+    std::vector<std::vector<std::uint32_t>> seen{picture()};
+    ASSERT_EQ(seen.back().size(), static_cast<std::size_t>(CDlgWaiting::kSize * CDlgWaiting::kSize));
+    EXPECT_TRUE(platform::PumpUntil(
+        [&] {
+            if (std::vector<std::uint32_t> now = picture(); now != seen.back()) seen.push_back(std::move(now));
+            return seen.size() >= 3;
+        },
+        kEventWaitMs))
+        << "the picture changed " << seen.size() - 1 << " times";
+    for (const auto& px : seen) {
+        const auto white = std::count(px.begin(), px.end(), 0xFFFFFFu);
+        EXPECT_LT(white, static_cast<long>(px.size())) << "a frame shows, not the bare window";
+    }
+    EXPECT_TRUE(w->IsAnimating());
+    CDlgWaiting::ShowShared(false);
+    EXPECT_FALSE(w->IsAnimating());
+    CDlgWaiting::ShowShared(true);
+    EXPECT_TRUE(w->IsAnimating()) << "shown again, it plays again";
+    CDlgWaiting::ReleaseShared();
 }
 
 }  // namespace

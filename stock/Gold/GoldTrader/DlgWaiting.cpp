@@ -28,7 +28,6 @@ std::unique_ptr<CDlgWaiting>& SharedWindow() {
 CDlgWaiting::CDlgWaiting(CWnd* parent) : CDialog((RegisterDlgWaitingLayout(), IDD), parent) {}
 
 CDlgWaiting::~CDlgWaiting() {
-    m_gif.Stop();
     if (GetSafeHwnd()) DestroyWindow();
 }
 
@@ -49,9 +48,10 @@ void CDlgWaiting::ShowShared(bool show) {
     if (show) {
         w->CenterWindow(nullptr);
         w->ShowWindow(SW_SHOW);
-        w->m_gif.Play();
+        w->StartAnimation();
     } else {
-        w->m_gif.Stop();
+        // The picture window goes with its frame timer; the picture is loaded again for the next show.
+        if (w->m_gif.GetSafeHwnd()) w->m_gif.LoadFromFile((GetAppDir() + u"img/loading.gif").GetString());
         w->ShowWindow(SW_HIDE);
     }
 }
@@ -59,14 +59,15 @@ void CDlgWaiting::ShowShared(bool show) {
 BOOL CDlgWaiting::OnInitDialog() {
     CDialog::OnInitDialog();
     SetWindowPos(nullptr, 0, 0, kSize, kSize, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    m_gif.m_pOwner = this;
-    m_gif.m_nOwnerTimer = kFrameTimer;
-    m_gif.m_bOwnerDraw = TRUE;
-    m_gif.m_bStretch = TRUE;
-    m_gif.LoadFile(GetAppDir() + u"img/loading.gif");
-    m_gif.AddTarget(GetSafeHwnd(), CRect(0, 0, kSize, kSize));
+    m_gif.LoadFromFile((GetAppDir() + u"img/loading.gif").GetString());
     CenterWindow(nullptr);
     return TRUE;
+}
+
+void CDlgWaiting::StartAnimation() {
+    if (m_gif.GetSafeHwnd() || !GetSafeHwnd()) return;
+    if (!m_gif.GetImage()) m_gif.LoadFromFile((GetAppDir() + u"img/loading.gif").GetString());
+    m_gif.Create(GetSafeHwnd(), 0, 0, kSize, kSize);
 }
 
 void CDlgWaiting::OnOK() { ShowWindow(SW_HIDE); }
@@ -77,15 +78,6 @@ void CDlgWaiting::OnPaint() {
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
+    // Under the picture window; shows only where no picture was found.
     dc.FillSolidRect(&rc, RGB(255, 255, 255));
-    m_gif.DrawTarget(GetSafeHwnd(), &dc);
-}
-
-void CDlgWaiting::OnTimer(UINT_PTR id) {
-    if (id == kFrameTimer) {
-        m_gif.NextFrame();
-        Invalidate(FALSE);
-        return;
-    }
-    CDialog::OnTimer(id);
 }

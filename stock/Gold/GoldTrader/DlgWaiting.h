@@ -2,14 +2,13 @@
 // real-account registration and of the real/demo switch wait for their answers.
 #pragma once
 
-#include "controls/GifPlayer.h"
+#include "controls/SkinImage.h"
 #include "platform/Dialog.h"
 
 class CDlgWaiting : public CDialog {
 public:
     enum { IDD = 1584 };
     static constexpr int kSize = 80;
-    static constexpr UINT_PTR kFrameTimer = 1;
 
     explicit CDlgWaiting(CWnd* parent = nullptr);
     ~CDlgWaiting() override;
@@ -20,15 +19,18 @@ public:
     // Destroys the shared window (the session window goes).
     static void ReleaseShared();
 
-    bool IsAnimating() const { return m_gif.IsTicking() != 0; }
+    // The picture window plays its frames while the window shows.
+    bool IsAnimating() const { return m_gif.GetSafeHwnd() != nullptr && m_gif.m_nFrameCount > 1; }
 
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
     void OnPaint() override;
-    void OnTimer(UINT_PTR id) override;
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
 
 private:
-    CGifPlayer m_gif;
+    // The animation: a picture window of its own over the whole client area, playing the
+    // file's frames on its own timer (the file has no transparent colour to draw through).
+    CGifImage m_gif;
+    void StartAnimation();
 };
