@@ -1,10 +1,13 @@
 #include "controls/PngButton2.h"
 
+#include <cstdint>
 #include <memory>
 
+#include "platform/Bitmap.h"
 #include "platform/Font.h"
 #include "platform/GdiPlus.h"
 #include "platform/PaintDc.h"
+#include "platform/RenderWindow.h"
 
 BOOL CPngButton2::Create(LPCWSTR text, const RECT& rect, CWnd* parent) {
     return CreateButton(text, rect, parent, 100001, 1126);
@@ -19,8 +22,50 @@ void CPngButton2::SetImage(LPCWSTR path, int count, int vertical) {
     m_nImageHeight = img && img->GetLastStatus() == Gdiplus::Ok ? static_cast<int>(img->GetHeight()) : 0;
 }
 
+namespace {
+
+// The button does not erase: the clear parts of its picture show the window behind it, as its
+// parent painted that spot. A child window here has a picture of its own, so that part of the
+// parent's picture is put under the button's state image first.
+void DrawParentUnder(CWnd* button, CDC& dc) {
+    CWnd* parent = button->GetParent();
+    platform::WindowImage back;
+    if (!parent || !platform::KeptWindowImage(parent->GetSafeHwnd(), back) || back.Empty()) return;
+    CRect at;
+    button->GetWindowRect(&at);
+    parent->ScreenToClient(&at);
+    const int w = at.Width(), h = at.Height();
+    if (w <= 0 || h <= 0) return;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    CBitmap under;
+    if (!under.CreateDIBSection(&info, &bits) || !bits) return;
+    auto* out = static_cast<std::uint32_t*>(bits);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int px = at.left + x, py = at.top + y;
+            const bool inside = px >= 0 && py >= 0 && px < back.width && py < back.height;
+            out[y * w + x] = inside ? back.pixels[static_cast<std::size_t>(py) * back.width + px] & 0xFFFFFFu : 0xFFFFFFu;
+        }
+    }
+    CDC mem;
+    mem.CreateCompatibleDC(&dc);
+    CBitmap* old = mem.SelectObject(&under);
+    dc.BitBlt(0, 0, w, h, &mem, 0, 0, SRCCOPY);
+    if (old) mem.SelectObject(old);
+}
+
+}  // namespace
+
 void CPngButton2::OnPaint() {
     CPaintDC dc(this);
+    DrawParentUnder(this, dc);
     int state = 0;
     if (!IsWindowEnabled()) state = m_nStateCount >= 4 ? 3 : 0;
     else if (m_bPressed) state = 2;

@@ -184,6 +184,33 @@ TEST_F(LoginWindowRender, LongFailureTipsShowWhole) {
 // real or demo): the globe mark left of the minimise region,
 // clear of every region, opens the network settings with a click, in both looks; its tooltip
 // names it in the language shown.
+// The new background's minimise and close buttons: their pictures are marks on clear ground, so
+// each shows its white mark over the window's own background, not a white box.
+TEST_F(LoginWindowRender, MinimiseAndCloseShowTheirMarksOverTheNewBackground) {
+    const std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    std::filesystem::copy(bin / "img", dir.path() / "img",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    CDlgLogin& dlg = Make(true, 1);
+    ASSERT_TRUE(dlg.GetSafeHwnd());
+    platform::WindowImage img;
+    ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
+    platform::RenderWindowToPng(dlg.GetSafeHwnd(), LoginWindowRenderArtefact("login_window_buttons"));
+    for (CWnd* w : {static_cast<CWnd*>(&dlg.m_btnMin), static_cast<CWnd*>(&dlg.m_btnClose)}) {
+        ASSERT_TRUE(w->GetSafeHwnd()) << "img/btn-min.png and img/btn-close.png are there";
+        EXPECT_TRUE(w->IsWindowVisible());
+        CRect r;
+        w->GetWindowRect(&r);
+        dlg.ScreenToClient(&r);
+        const int white = img.CountColour(r, RGB(255, 255, 255));
+        EXPECT_GT(white, 0) << "the mark shows";
+        EXPECT_LT(white, r.Width() * r.Height() / 4) << "white mark on the background, not a white box";
+        // A corner of the button, clear in its picture, shows the window behind it.
+        platform::WindowImage under;
+        ASSERT_TRUE(platform::KeptWindowImage(dlg.GetSafeHwnd(), under));
+        EXPECT_EQ(img.Pixel(r.left + 1, r.top + 1), under.Pixel(r.left + 1, r.top + 1));
+    }
+}
+
 TEST_F(LoginWindowRender, NetworkMarkOpensTheProxySettingsInBothLooks) {
     for (int background : {0, 1}) {
         SCOPED_TRACE("background " + std::to_string(background));
