@@ -323,4 +323,20 @@ HWND TransientParentOf(HWND hWnd) {
     return nullptr;
 }
 
+WindowKind WindowKindOf(HWND hWnd) {
+    QWidget* w = detail::WidgetOf(hWnd);
+    if (!w || !w->isWindow()) return WindowKind::None;
+    switch (w->windowType()) {
+    case Qt::Window: return WindowKind::Normal;
+    case Qt::Dialog: return WindowKind::Dialog;
+    case Qt::Tool: return WindowKind::Tool;
+    default: return WindowKind::Other;
+    }
+}
+
+bool ListedOnTaskbar(HWND hWnd) {
+    QWidget* w = detail::WidgetOf(hWnd);
+    return w && w->isWindow() && !w->property("kvz3SkipTaskbar").toBool();
+}
+
 }  // namespace platform::testinput

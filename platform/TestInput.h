@@ -50,6 +50,14 @@ void ForgetActiveWindow();
 // on X, which a window manager keeps it over); null when none is told.
 HWND TransientParentOf(HWND hWnd);
 
+// What the window system is told a top-level window is (_NET_WM_WINDOW_TYPE on X): a window of its
+// own, a dialog or a tool (utility) window.
+enum class WindowKind { None, Normal, Dialog, Tool, Other };
+WindowKind WindowKindOf(HWND hWnd);
+// Whether a taskbar is let list the window (on X, no _NET_WM_STATE_SKIP_TASKBAR), as it was told
+// when the window last showed.
+bool ListedOnTaskbar(HWND hWnd);
+
 // How many beeps the process has made so far (MessageBeep): what a person hears of a refusal.
 int BeepCount();
 

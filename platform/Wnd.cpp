@@ -27,6 +27,15 @@
 #include "platform/detail/WndWidget.h"
 #include "platform/qt/GdiData.h"
 
+#ifdef KVZ3_HAVE_XCB
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#endif
+
 using platform::detail::WndState;
 using platform::detail::WndWidget;
 
@@ -158,13 +167,16 @@ protected:
 // The kind of top-level window the toolkit makes. An owned window is a dialog to the window
 // system: an X window manager keeps a window above the one it is transient for only when it is a
 // dialog (or a tool window), the way Windows keeps an owned window above its owner; a normal
-// window gets no WM_TRANSIENT_FOR at all, so a click on the owner covered its boxes.
+// window gets no WM_TRANSIENT_FOR at all, so a click on the owner covered its boxes. An
+// application window is a window of its own whoever owns it (the mini window, the disclaimer);
+// a tool window is a utility window.
 Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle, bool owned) {
-    Qt::WindowFlags flags = (exStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : owned ? Qt::Dialog : Qt::Window;
+    const bool app = (exStyle & WS_EX_APPWINDOW) != 0;
+    Qt::WindowFlags flags = app ? Qt::Window : (exStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : owned ? Qt::Dialog : Qt::Window;
     const bool frameless = (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION;
     if (frameless) flags |= Qt::FramelessWindowHint;
     // A dialog's frame has no minimize or maximize buttons unless asked for, as the styles do.
-    if (owned && !frameless && (style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX))) {
+    if (owned && !app && !frameless && (style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX))) {
         flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
         if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
         if (style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
@@ -173,20 +185,91 @@ Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle, bool owned) {
     return flags;
 }
 
+// Whether a taskbar lists the window, by the rules of the Windows taskbar: an application window
+// always, a tool window never, any other window when nobody owns it.
+bool HasTaskbarButton(DWORD exStyle, bool owned) {
+    if (exStyle & WS_EX_APPWINDOW) return true;
+    if (exStyle & WS_EX_TOOLWINDOW) return false;
+    return !owned;
+}
+
+#ifdef KVZ3_HAVE_XCB
+xcb_atom_t XAtom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    std::free(reply);
+    return atom;
+}
+#endif
+
+// A taskbar of the X desktop leaves out a window whose _NET_WM_STATE holds
+// _NET_WM_STATE_SKIP_TASKBAR; the toolkit names no such state itself. It is written on the window
+// before it maps (the toolkit keeps states it does not know when it maps the window), and asked of
+// the window manager while it shows.
+void TellTaskbar(QWidget* w, bool listed) {
+    w->setProperty("kvz3SkipTaskbar", !listed);
+#ifdef KVZ3_HAVE_XCB
+    if (QGuiApplication::platformName() != u"xcb" || !w->windowHandle()) return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return;
+    const xcb_atom_t state = XAtom(c, "_NET_WM_STATE"), skip = XAtom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+    if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE) return;
+    const auto window = static_cast<xcb_window_t>(w->windowHandle()->winId());
+    if (w->isVisible()) {
+        xcb_client_message_event_t ev{};
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = window;
+        ev.type = state;
+        ev.data.data32[0] = listed ? 0 : 1;  // _NET_WM_STATE_REMOVE, _NET_WM_STATE_ADD
+        ev.data.data32[1] = skip;
+        ev.data.data32[3] = 1;  // a normal application asks
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&ev));
+    } else {
+        std::vector<xcb_atom_t> atoms;
+        if (xcb_get_property_reply_t* reply =
+                xcb_get_property_reply(c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 64), nullptr)) {
+            if (reply->type == XCB_ATOM_ATOM && reply->format == 32) {
+                const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+                atoms.assign(data, data + xcb_get_property_value_length(reply) / 4);
+            }
+            std::free(reply);
+        }
+        const bool had = std::find(atoms.begin(), atoms.end(), skip) != atoms.end();
+        if (had == !listed) return;
+        if (listed) atoms.erase(std::remove(atoms.begin(), atoms.end(), skip), atoms.end());
+        else atoms.push_back(skip);
+        if (atoms.empty()) xcb_delete_property(c, window, state);
+        else
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(atoms.size()),
+                                atoms.data());
+    }
+    xcb_flush(c);
+#endif
+}
+
 // The window system is told the owner before an owned window maps: a window manager reads
 // WM_TRANSIENT_FOR when the window appears. The toolkit names it only when the owner had a
-// window of its own as the owned one got its own, and keeps it from then on.
-void TellTransientParent(QWidget* w) {
+// window of its own as the owned one got its own, and keeps it from then on. An application
+// window stands above nobody, and is told whether a taskbar lists it.
+void TellWindowSystem(QWidget* w) {
     if (!w->isWindow()) return;
-    if (!w->parentWidget()) {
-        if (QWindow* h = w->windowHandle(); h && h->transientParent()) h->setTransientParent(nullptr);
-        return;
-    }
-    QWidget* owner = w->parentWidget()->window();
-    if (!owner->windowHandle()) owner->createWinId();
+    const WndState* st = platform::detail::StateOf(platform::detail::HwndOfWidget(w));
+    const DWORD exStyle = st ? st->exStyle : 0;
     if (!w->windowHandle()) w->createWinId();
-    if (QWindow* h = w->windowHandle(); h && owner->windowHandle() && h->transientParent() != owner->windowHandle())
-        h->setTransientParent(owner->windowHandle());
+    if (!w->parentWidget() || (exStyle & WS_EX_APPWINDOW)) {
+        if (QWindow* h = w->windowHandle(); h && h->transientParent()) h->setTransientParent(nullptr);
+    } else {
+        QWidget* owner = w->parentWidget()->window();
+        if (!owner->windowHandle()) owner->createWinId();
+        if (QWindow* h = w->windowHandle(); h && owner->windowHandle() && h->transientParent() != owner->windowHandle())
+            h->setTransientParent(owner->windowHandle());
+    }
+    TellTaskbar(w, HasTaskbarButton(exStyle, w->parentWidget() != nullptr));
 }
 
 void WatchOwnerActivation() {
@@ -836,10 +919,20 @@ BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT) {
     if (!st) return FALSE;
     const DWORD old = st->exStyle;
     st->exStyle = (old & ~remove) | add;
-    if (WndWidget* w = st->widget; w && !(st->style & WS_CHILD) && ((old ^ st->exStyle) & WS_EX_TOPMOST)) {
+    // The window system hears of a change of kind (an application, tool or topmost window): a
+    // window manager reads it as the window maps, so a shown window maps anew.
+    if (WndWidget* w = st->widget; w && !(st->style & WS_CHILD) && ((old ^ st->exStyle) & (WS_EX_TOPMOST | WS_EX_APPWINDOW | WS_EX_TOOLWINDOW))) {
+        const Qt::WindowFlags flags = TopLevelFlags(st->style, st->exStyle, w->parentWidget() != nullptr);
         const bool vis = w->isVisible();
-        w->setWindowFlag(Qt::WindowStaysOnTopHint, (st->exStyle & WS_EX_TOPMOST) != 0);
-        if (vis) w->show();
+        if (flags != w->windowFlags()) {
+            const QRect at = w->geometry();
+            w->setWindowFlags(flags);  // hides a shown window
+            w->setGeometry(at);
+        }
+        if (vis) {
+            TellWindowSystem(w);
+            w->show();
+        }
     }
     return old != st->exStyle;
 }
@@ -1020,7 +1113,7 @@ HWND SetParent(HWND child, HWND newParent) {
         w->setParent(platform::detail::WidgetOf(newParent), flags);
         w->setGeometry(g);
         if (vis) {
-            TellTransientParent(w);
+            TellWindowSystem(w);
             w->show();
         }
     }
@@ -1222,7 +1315,7 @@ BOOL ShowWindow(HWND hWnd, int cmd) {
         platform::detail::CallWndProc(hWnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
     w = platform::detail::WidgetOf(hWnd);
     if (!w) return wasVisible;
-    if (show && w->isWindow()) TellTransientParent(w);
+    if (show && w->isWindow()) TellWindowSystem(w);
     switch (cmd) {
     case SW_HIDE: w->hide(); break;
     case SW_SHOWMINIMIZED:

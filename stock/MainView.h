@@ -148,6 +148,9 @@ public:
     void OpenStartPage();
     // Saves the page under "最新页面" at an orderly exit (the old one is replaced).
     void SaveLatestPage();
+    // True when the stored latest page holds this page, with what the exit leaves it (the place
+    // `index` and no mark, or the page list's when the list has it).
+    bool LatestPageStored(const std::vector<std::uint8_t>& blob, int index) const;
     bool SetDefaultPage(const CString& name) override;
     int GetPageIndex(const CString& name) const;
     void SetPageList(const std::list<_LayoutInfo>& list) override;

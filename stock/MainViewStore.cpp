@@ -267,11 +267,33 @@ void CMainView::OpenStartPage() {
 }
 
 void CMainView::SaveLatestPage() {
-    if (!GetRoot()) return;
-    CDorvane::GetInstance()->DelUserLayoutBlobInfo(DB_CONFIG_LAYOUT, kLatestPageName);
+    ITreeNode* root = GetRoot();
+    if (!root) return;
     const int index = GetPageIndex(MainViewStoreText(16328));
-    SavePageLayout(kLatestPageName, index, 0);
+    // The page saved before is replaced, unless it is this very page already: a delete and the
+    // same page saved again would still rewrite the settings file (and tell a user who may not
+    // write it of a change he never made).
+    if (!LatestPageStored(SerialisePage(root), index)) {
+        CDorvane::GetInstance()->DelUserLayoutBlobInfo(DB_CONFIG_LAYOUT, kLatestPageName);
+        SavePageLayout(kLatestPageName, index, 0);
+    }
     WriteLog(LOG_LEVEL_EVENT, u"MainFrm: OnClose. BlobInfo");
+}
+
+bool CMainView::LatestPageStored(const std::vector<std::uint8_t>& blob, int index) const {
+    // The page list is stored after the page (when the view goes), so the latest page ends with
+    // the list's place and mark when it is listed, else with those it is saved with.
+    int flag = 0;
+    for (const _LayoutInfo& info : m_pageList)
+        if (IsLatestPageName(info.name) || info.name == MainViewStoreText(18316)) {
+            index = info.nIndex;
+            flag = info.nFlag;
+            break;
+        }
+    std::list<_LayoutInfo> stored;
+    if (!CDorvane::GetInstance()->LoadUserAllLayoutBlobInfo(DB_CONFIG_LAYOUT, stored)) return false;
+    const auto it = std::find_if(stored.begin(), stored.end(), [](const _LayoutInfo& info) { return info.name == kLatestPageName; });
+    return it != stored.end() && it->nIndex == index && it->nFlag == flag && LoadPageBlob(kLatestPageName) == blob;
 }
 
 bool CMainView::SetDefaultPage(const CString& name) {

@@ -34,15 +34,20 @@
 #include "platform/Wnd.h"
 
 int CTradeWindowHost::ShowMessage(const CString& text, const CString& caption, UINT type, bool systemBox) {
-    // In mini mode over the mini window, which stands in for the hidden main window; otherwise over
-    // the main window. Without either nobody could answer a modal dialog: the request is logged.
+    // Over the window the user is in: the order, close or SL/TP window whose request is refused
+    // owns its refusal and takes no click while it shows. They belong to the main window, which
+    // keeps the one active last however it shows; in mini mode the mini window stands in for the
+    // hidden main window when none of them is up, otherwise the main window does. Without either
+    // nobody could answer a modal dialog: the request is logged.
     HWND owner = nullptr;
-    if (CDlgMiniMode* mini = CDlgMiniMode::GetInstance(); mini && mini->GetSafeHwnd() && mini->IsWindowVisible()) {
+    CWnd* main = AfxGetMainWnd();
+    const HWND popup = main && main->GetSafeHwnd() ? ::GetLastActivePopup(main->GetSafeHwnd()) : nullptr;
+    if (popup && popup != main->GetSafeHwnd() && ::IsWindowVisible(popup)) {
+        owner = popup;
+    } else if (CDlgMiniMode* mini = CDlgMiniMode::GetInstance(); mini && mini->GetSafeHwnd() && mini->IsWindowVisible()) {
         owner = mini->GetSafeHwnd();
-    } else if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd() && main->IsWindowVisible()) {
-        // Over the window the user is in: the order, close or SL/TP window whose request is refused
-        // owns its refusal and takes no click while it shows; the main window when none is.
-        owner = ::GetLastActivePopup(main->GetSafeHwnd());
+    } else if (main && main->GetSafeHwnd() && main->IsWindowVisible()) {
+        owner = main->GetSafeHwnd();
     }
     if (!owner) {
         // Neither is up (the tray, or before the frame shows): the trade window the user is

@@ -199,7 +199,18 @@ int CConfig::LoadUserFonts() {
     return FontsFromBlob(blob, m_aFonts);
 }
 
-int CConfig::SaveFonts() { return WriteUserBlob(DB_CONFIG_FONTS, m_aFonts, kFontBlobSize) ? 1 : 0; }
+int CConfig::SaveFonts() {
+    // Font 9 is set again whenever saved fonts are read: stored fonts that read back as these are
+    // kept as they are, so a session that changed no font writes none (the first start's fonts
+    // would otherwise be rewritten at every later exit, or refused where the user may not write).
+    std::vector<unsigned char> stored;
+    if (ReadUserBlob(DB_CONFIG_FONTS, stored) && stored.size() == static_cast<std::size_t>(kFontBlobSize)) {
+        LOGFONTW read[kFontCount];
+        std::memcpy(read, m_aFonts, sizeof read);
+        if (FontsFromBlob(stored, read) && std::memcmp(read, m_aFonts, sizeof read) == 0) return 1;
+    }
+    return WriteUserBlob(DB_CONFIG_FONTS, m_aFonts, kFontBlobSize) ? 1 : 0;
+}
 
 int CConfig::LoadOptions() {
     std::vector<unsigned char> blob;

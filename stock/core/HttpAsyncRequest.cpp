@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "core/HttpRequest.h"
 #include "core/TextConvert.h"
 #include "core/TraceLog.h"
 #include "platform/AppDir.h"
+#include "platform/FileReplace.h"
 #include "platform/MessageQueue.h"
 #include "platform/WorkerThread.h"
 #include "platform/Wnd.h"
@@ -29,6 +31,8 @@ struct Job {
 bool SaveReply(const CString& file, const char* data, std::size_t size) {
     const std::string path = CStringToUtf8(platform::NativePath(file));
     if (path.empty()) return false;
+    // A reply the file holds already leaves it as it is, its time included.
+    if (platform::FileHolds(file, std::string_view(data, size))) return true;
     const std::string temp = path + ".part";
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     bool ok = f && std::fwrite(data, 1, size, f) == size && std::fflush(f) == 0;

@@ -172,6 +172,8 @@
 // ("tip") and the program leaves through its Exit command.
 //
 // "--mini-ticks FILE": mini mode over a page of four charts taking ticks (ProbeMiniTicks.h).
+// "--mini-refusals FILE": the disclaimer and the mini window as the window system sees them, and
+// the order window's refusal in mini mode (ProbeMiniRefusals.h).
 //
 // "--tick-list-memory FILE": the full tick list opened and closed with the memory it leaves (see
 // TickListMemoryProbe.cpp).
@@ -260,6 +262,7 @@
 #include "TickListMemoryProbe.h"
 #include "MiniModeHost.h"
 #include "ProbeMiniTicks.h"
+#include "ProbeMiniRefusals.h"
 #include "web/WebNoticeMgr.h"
 #include "web/WebPageDlg1.h"
 #include "dlg/DlgDefaultSetting.h"
@@ -519,6 +522,7 @@ void DisclaimerTick(HWND, UINT, UINT_PTR, DWORD) {
     CDlgLoginSM* sm = holder->GetLoginSMDlg();
     if (!sm->GetSafeHwnd() || !sm->IsWindowVisible()) return;
     g_disclaimerShown = true;
+    NoteDisclaimerShown(*sm);
     CRect rc;
     sm->m_btnAgree.GetClientRect(&rc);
     platform::testinput::SendMouse(sm->m_btnAgree.GetSafeHwnd(), platform::testinput::Mouse::Move, platform::testinput::Button::None,
@@ -3327,7 +3331,8 @@ void RecordMessage(CDlgMessage& dlg) {
     dlg.EndDialog(dlg.FirstResult());
 }
 
-std::string g_miniTicksReport;  // "--mini-ticks FILE" (ProbeMiniTicks.h)
+std::string g_miniTicksReport;     // "--mini-ticks FILE" (ProbeMiniTicks.h)
+std::string g_miniRefusalsReport;  // "--mini-refusals FILE" (ProbeMiniRefusals.h)
 // The system's plain boxes are noted too, as "box=CAPTION:TEXT", and answered as they would be.
 int RecordMessageBox(const platform::MessageBoxRequest& box) {
     std::string text = U8(box.caption) + ":" + U8(box.text);
@@ -3380,6 +3385,7 @@ public:
         if (ok && !g_writesReport.empty()) ::SetTimer(nullptr, 0, 200, &WriteEverythingTick);
         if (ok && !g_halfReport.empty()) ::SetTimer(nullptr, 0, 200, &HalfDrawnTick);
         if (ok && !g_miniTicksReport.empty()) StartMiniTicksProbe(g_miniTicksReport);
+        if (ok && !g_miniRefusalsReport.empty()) StartMiniRefusalsProbe(g_miniRefusalsReport);
         if (ok && !g_lotsReport.empty()) ::SetTimer(nullptr, 0, 200, &LotsOfferedTick);
         if (ok && !g_saveTwiceReport.empty()) StartSavePageTwice(g_saveTwiceReport);
         if (ok && !g_accountReport.empty()) {
@@ -3479,6 +3485,8 @@ int main(int argc, char** argv) {
             g_listsScript = argv[++i];
         } else if (a == "--mini-ticks" && i + 1 < argc) {
             g_miniTicksReport = argv[++i];
+        } else if (a == "--mini-refusals" && i + 1 < argc) {
+            g_miniRefusalsReport = argv[++i];
         } else if (TickListMemoryArg(argc, argv, i)) {
         } else if (a == "--keep-running") {
             g_keepRunning = true;

@@ -195,6 +195,25 @@ TEST_F(SettingsBlobs, EveryBlobRoundTripsThroughSaveAndLoad) {
     EXPECT_TRUE(Get(105).empty()) << "a version no login has checked is not stored";
 }
 
+// Font 9 is set again at every read of saved fonts: fonts that read back as the ones in use are
+// not saved again (the first start's stay as stored), a font the user changed is.
+TEST_F(SettingsBlobs, FontsThatReadBackAsTheOnesInUseAreNotSavedAgain) {
+    ASSERT_EQ(c->SaveFonts(), 1);  // the first start's: font 9 as built, -12 and bold
+    const std::vector<unsigned char> first = Get(3);
+    ASSERT_EQ(first.size(), static_cast<std::size_t>(kFontBlobSize));
+    for (int start = 0; start < 2; ++start) {
+        ASSERT_EQ(c->LoadUserFonts(), 1);
+        ASSERT_EQ(c->m_aFonts[9].lfHeight, -14);
+        EXPECT_EQ(c->SaveFonts(), 1);
+        EXPECT_EQ(Get(3), first) << "nothing changed: nothing written";
+    }
+    c->m_aFonts[2].lfHeight = -20;
+    EXPECT_EQ(c->SaveFonts(), 1);
+    ASSERT_EQ(c->LoadUserFonts(), 1);
+    EXPECT_EQ(c->m_aFonts[2].lfHeight, -20);
+    EXPECT_EQ(c->m_aFonts[9].lfHeight, -14);
+}
+
 TEST_F(SettingsBlobs, DamagedBlobsAreRefusedAndTheValuesStay) {
     CStockPublic* sp = CStockPublic::GetInstance();
     const ColumnList l2 = sp->m_listL2;

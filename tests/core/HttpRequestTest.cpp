@@ -1,7 +1,10 @@
 #include <curl/curl.h>
+#include <sys/stat.h>
 
 #include <atomic>
-
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -208,6 +211,44 @@ TEST_F(Http, CookiesLiveInTheUserFolderReadableByTheUserOnly) {
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     ASSERT_EQ(HttpRequest("", server.Url("/get").c_str(), nullptr, &body, &length, FALSE, FALSE), 0);
     EXPECT_EQ(body, "has") << "a request without keep-cookies reads the file";
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A reply that sets the cookies the file keeps already leaves the file as it is, its time
+// included; a new cookie is written.
+TEST_F(Http, TheCookieFileIsWrittenOnlyWhenItsCookiesChange) {
+    HttpTestServer server([](const TestHttpRequest& r) {
+        if (r.target == "/other") return HttpTestServer::Reply(200, "set", "Set-Cookie: other=xyz; Path=/\r\n");
+        return HttpTestServer::Reply(200, "set", "Set-Cookie: session=abc; Path=/\r\n");
+    }, false);
+    std::string body;
+    int length = 0;
+    const auto stamp = [](const std::string& f) {
+        struct stat st {};
+        ::stat(f.c_str(), &st);
+        return std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + "/" + std::to_string(st.st_ino);
+    };
+    ASSERT_EQ(HttpRequest("", server.Url("/set").c_str(), nullptr, &body, &length, FALSE, TRUE), 0);
+    const std::string jar = HttpCookieFile();
+    const std::string first = ReadFile(jar), firstStamp = stamp(jar);
+    EXPECT_NE(first.find("session\tabc"), std::string::npos) << first;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(HttpRequest("", server.Url("/set").c_str(), nullptr, &body, &length, FALSE, TRUE), 0);
+        EXPECT_EQ(ReadFile(jar), first);
+        EXPECT_EQ(stamp(jar), firstStamp) << "nothing new: not written";
+    }
+    ASSERT_EQ(HttpRequest("", server.Url("/other").c_str(), nullptr, &body, &length, FALSE, TRUE), 0);
+    const std::string both = ReadFile(jar);
+    EXPECT_NE(both.find("session\tabc"), std::string::npos) << both;
+    EXPECT_NE(both.find("other\txyz"), std::string::npos) << both;
+    EXPECT_EQ(std::filesystem::status(jar).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 // Async requests: the reply reaches a window on the UI thread.

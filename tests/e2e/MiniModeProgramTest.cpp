@@ -53,4 +53,41 @@ TEST_F(MiniModeProgram, FourChartsWithATickChartBehindMiniModeKeepTheProgramAnsw
     broker->Wait(20000);
 }
 
+// Mini mode in the started program: the mini window and the login's disclaimer are application
+// windows with a taskbar button, windows of their own to the window system though the hidden main
+// window owns them (they were dialogs kept above it). For each of the order window's ways in from
+// the mini window (its sell and its buy price), the refusal of an order without a deviation belongs
+// to the order window the user is in, not to the mini window: the window system keeps it above
+// the order window, which takes no click under it (a click on its Cancel hid the order window and
+// left the refusal alone) and takes input again once it is answered.
+TEST_F(MiniModeProgram, TheMiniWindowAndDisclaimerAreApplicationWindowsAndTheOrderWindowsRefusalHoldsIt) {
+    std::unique_ptr<ChildProcess> broker = StartBroker();
+    const auto facts = RunProbe({"--mini-refusals"}, dir_.path() / "refusals");
+    std::string told;
+    for (const auto& [k, v] : facts) told += k + "=" + v + "\n";
+    SCOPED_TRACE(told);
+    const auto fact = [&](const std::string& key) { return facts.count(key) ? facts.at(key) : std::string("(none)"); };
+    EXPECT_EQ(fact("stuck"), "(none)");
+    for (const char* window : {"mini", "disclaimer"}) {
+        SCOPED_TRACE(window);
+        EXPECT_EQ(fact(std::string(window) + ".kind"), "normal");
+        EXPECT_EQ(fact(std::string(window) + ".above"), "none");
+        EXPECT_EQ(fact(std::string(window) + ".taskbar"), "1");
+    }
+    for (const char* side : {"sell", "buy"}) {
+        SCOPED_TRACE(side);
+        const std::string p = std::string(side) + ".";
+        EXPECT_EQ(fact(p + "orderopened"), "1");
+        EXPECT_EQ(fact(p + "text"), "Vui lòng nhập độ lệch tối đa.");
+        EXPECT_EQ(fact(p + "owner"), "order") << "the refusal belongs to the order window";
+        EXPECT_EQ(fact(p + "above"), "order") << "the window system keeps it above the order window";
+        EXPECT_EQ(fact(p + "orderheld"), "1");
+        EXPECT_EQ(fact(p + "mainheld"), "1");
+        EXPECT_EQ(fact(p + "orderstays"), "1") << "a click on the order window's Cancel under its refusal hid it";
+        EXPECT_EQ(fact(p + "orderlive"), "1");
+    }
+    broker->Signal(SIGTERM);
+    broker->Wait(20000);
+}
+
 }  // namespace

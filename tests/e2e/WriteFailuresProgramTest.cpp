@@ -58,8 +58,50 @@ std::map<std::string, std::string> FilesUnder(const fs::path& root) {
     return out;
 }
 
+// Every file of the program folder and of the user's own folders (but the logs), with its bytes
+// and its time of change.
+std::map<std::string, std::string> FilesAndTimes(const std::vector<fs::path>& roots) {
+    std::map<std::string, std::string> out;
+    for (const fs::path& root : roots)
+        for (const auto& e : fs::recursive_directory_iterator(root)) {
+            if (!e.is_regular_file() || e.path().string().find("/log/") != std::string::npos) continue;
+            struct stat st {};
+            ::stat(e.path().c_str(), &st);
+            out[e.path().string()] = ReadAll(e.path()) + "\n@" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+        }
+    return out;
+}
+
+// The files of `after` that are not as in `before`.
+std::string Changed(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after) {
+    std::string out;
+    for (const auto& [path, was] : before)
+        if (const auto it = after.find(path); it == after.end() || it->second != was) out += path + "\n";
+    for (const auto& [path, now] : after)
+        if (!before.count(path)) out += path + " (new)\n";
+    return out;
+}
+
 class WriteFailuresProgram : public kvz3test::StartedProgramFixture {
 protected:
+    // The user owns everything of the program's and its own folders, as a user does; only
+    // UserData and the account's folder are read-only.
+    void MakeUserDataReadOnly() {
+        const fs::path userData = app_ / "UserData";
+        if (::geteuid() == 0)
+            for (const auto& e : fs::recursive_directory_iterator(dir_.path()))
+                ::lchown(e.path().c_str(), kvz3test::kNobody, kvz3test::kNobody);
+        if (::geteuid() == 0) ::lchown(dir_.path().c_str(), kvz3test::kNobody, kvz3test::kNobody);
+        for (const auto& e : fs::recursive_directory_iterator(userData))
+            if (e.is_directory()) ::chmod(e.path().c_str(), 0555);
+        ::chmod(userData.c_str(), 0555);
+    }
+    void MakeUserDataWritable() {
+        const fs::path userData = app_ / "UserData";
+        ::chmod(userData.c_str(), 0755);
+        for (const auto& e : fs::recursive_directory_iterator(userData))
+            if (e.is_directory()) ::chmod(e.path().c_str(), 0755);
+    }
     int Run(const std::vector<std::string>& wrapper, const std::vector<std::string>& mode, const fs::path& report) {
         return RunProbeBehind(wrapper, mode, report);
     }
@@ -172,26 +214,56 @@ TEST_F(WriteFailuresProgram, AFullDiskRefusesEveryWriteAndEachIsToldOnceWithItsR
 TEST_F(WriteFailuresProgram, AReadOnlyAccountFolderRefusesEveryWriteOfAUserWhoIsNotRoot) {
     std::vector<std::string> wrapper;
     if (!kvz3test::NotRootWrapper(KVZ3_APP_PROBE, wrapper)) GTEST_SKIP() << "the build cannot be run by a user who is not root";
-    const fs::path userData = app_ / "UserData";
-    prepare_ = [&] {
-        // The user owns everything of the program's and its own folders, as a user does; only
-        // UserData and the account's folder are read-only.
-        if (::geteuid() == 0)
-            for (const auto& e : fs::recursive_directory_iterator(dir_.path()))
-                ::lchown(e.path().c_str(), kvz3test::kNobody, kvz3test::kNobody);
-        if (::geteuid() == 0) ::lchown(dir_.path().c_str(), kvz3test::kNobody, kvz3test::kNobody);
-        for (const auto& e : fs::recursive_directory_iterator(userData))
-            if (e.is_directory()) ::chmod(e.path().c_str(), 0555);
-        ::chmod(userData.c_str(), 0555);
-    };
+    prepare_ = [&] { MakeUserDataReadOnly(); };
     EveryWriteIsToldOnceAndNothingIsHalfMade(wrapper, 42808, "Permission denied", [&] {
-        std::map<std::string, std::string> files = FilesUnder(userData);
+        std::map<std::string, std::string> files = FilesUnder(app_ / "UserData");
         // Writable again for the next start (and the folder's removal).
-        ::chmod(userData.c_str(), 0755);
-        for (const auto& e : fs::recursive_directory_iterator(userData))
-            if (e.is_directory()) ::chmod(e.path().c_str(), 0755);
+        MakeUserDataWritable();
         return files;
     });
+}
+
+// The same read-only account folder: a start and a quit with nothing changed write nothing at all
+// (the page kept at the exit, the settings database, the cookies, the web replies) and tell
+// nothing of the database; a quit after a change of the page tells its refusal once.
+TEST_F(WriteFailuresProgram, AQuitThatChangedNothingWritesNothingWhereAChangeIsRefused) {
+    std::vector<std::string> wrapper;
+    if (!kvz3test::NotRootWrapper(KVZ3_APP_PROBE, wrapper)) GTEST_SKIP() << "the build cannot be run by a user who is not root";
+    std::unique_ptr<ChildProcess> broker = StartBroker();
+    // The account's files as its first two starts leave them.
+    for (const char* name : {"first", "second"}) {
+        const fs::path report = dir_.path() / name;
+        ASSERT_EQ(Run({}, {"--start-report", report.string()}, report), 0) << Logs();
+    }
+    const fs::path account = AccountFolder();
+    ASSERT_FALSE(account.empty());
+    MakeUserDataReadOnly();
+    const std::vector<fs::path> folders{app_, dir_.path() / "cfg", dir_.path() / "home", dir_.path() / "data"};
+    const std::string database = (account / "userconfig.db").string() + "|";
+
+    // The web sign-on of every login passes its replies through two files of the program folder
+    // and empties them after reading: they are left empty again, but at a new time.
+    const auto files = [&] {
+        auto all = FilesAndTimes(folders);
+        for (const char* reply : {"redirect.txt", "redirect1.txt"}) all.erase((app_ / "config" / reply).string());
+        return all;
+    };
+    const auto before = files();
+    const fs::path third = dir_.path() / "third", told3 = dir_.path() / "told3";
+    EXPECT_EQ(Run(wrapper, {"--start-report", third.string(), "--messages", told3.string()}, third), 0) << Logs();
+    EXPECT_EQ(Changed(before, files()), "");
+    EXPECT_EQ(Count(Told(told3), database), 0u) << Told(told3);
+
+    // A column of the board moved: the page and the board's columns are the settings database's,
+    // which refuses them; told once.
+    const fs::path moved = dir_.path() / "moved", told4 = dir_.path() / "told4";
+    EXPECT_EQ(Run(wrapper, {"--page-report", moved.string(), "--move-board-column", "--messages", told4.string()}, moved.string() + ".moved"), 0)
+        << Logs();
+    EXPECT_TRUE(fs::exists(moved.string() + ".moved"));
+    EXPECT_EQ(Count(Told(told4), database), 1u) << Told(told4);
+    MakeUserDataWritable();
+    broker->Signal(SIGTERM);
+    broker->Wait(10000);
 }
 
 }  // namespace

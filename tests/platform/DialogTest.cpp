@@ -528,3 +528,76 @@ TEST_F(DialogTest, ADialogWithoutAnOwnerBelongsToTheWindowTheUserIsInOverTheMain
     login.DestroyWindow();
     main.DestroyWindow();
 }
+
+namespace {
+
+const char* KindName(platform::testinput::WindowKind k) {
+    switch (k) {
+    case platform::testinput::WindowKind::Normal: return "normal";
+    case platform::testinput::WindowKind::Dialog: return "dialog";
+    case platform::testinput::WindowKind::Tool: return "tool";
+    case platform::testinput::WindowKind::None: return "none";
+    default: return "other";
+    }
+}
+
+}  // namespace
+
+// What the window system is told of a top-level window follows its owner and extended styles as
+// the Windows taskbar and window manager read them: an application window is a window of its own
+// with a taskbar button whoever owns it (the mini window, the disclaimer, both owned by the
+// hidden main window); a tool window is a utility window no taskbar lists, above its owner; any
+// other owned window a dialog above its owner without a button; an unowned one a window of its
+// own with one. A style changed before the window shows, or while it shows, is told as well.
+TEST_F(DialogTest, TheWindowSystemSeesApplicationAndToolWindowsAsTheirStylesSayWhoeverOwnsThem) {
+    using platform::testinput::WindowKind;
+    RecordingWnd main;
+    ASSERT_TRUE(main.CreatePopup(800, 600, WS_POPUP | WS_CAPTION | WS_VISIBLE));
+    struct Case {
+        const char* what;
+        bool owned;
+        DWORD exStyle;     // at creation
+        DWORD remove, add; // then, before it shows (or after, when whileShown)
+        bool whileShown;
+        WindowKind kind;
+        bool above, listed;
+    };
+    const Case cases[] = {
+        {"unowned", false, 0, 0, 0, false, WindowKind::Normal, false, true},
+        {"owned", true, 0, 0, 0, false, WindowKind::Dialog, true, false},
+        {"owned application window", true, WS_EX_APPWINDOW, 0, 0, false, WindowKind::Normal, false, true},
+        {"unowned application window", false, WS_EX_APPWINDOW, 0, 0, false, WindowKind::Normal, false, true},
+        {"owned tool window", true, WS_EX_TOOLWINDOW, 0, 0, false, WindowKind::Tool, true, false},
+        {"unowned tool window", false, WS_EX_TOOLWINDOW, 0, 0, false, WindowKind::Tool, false, false},
+        {"owned, made an application window before it shows", true, 0, 0, WS_EX_APPWINDOW, false, WindowKind::Normal, false, true},
+        {"owned tool window made an application window", true, WS_EX_TOOLWINDOW, WS_EX_TOOLWINDOW, WS_EX_APPWINDOW, false,
+         WindowKind::Normal, false, true},
+        {"owned tool window made an application window while it shows", true, WS_EX_TOOLWINDOW, WS_EX_TOOLWINDOW, WS_EX_APPWINDOW, true,
+         WindowKind::Normal, false, true},
+        {"owned application window made a tool window while it shows", true, WS_EX_APPWINDOW, WS_EX_APPWINDOW, WS_EX_TOOLWINDOW, true,
+         WindowKind::Tool, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingWnd w;
+        ASSERT_TRUE(w.CreateEx(c.exStyle, u"KvzTest", u"window", WS_POPUP | WS_CAPTION | WS_SYSMENU, CRect(50, 50, 350, 250),
+                               c.owned ? &main : nullptr, 0));
+        CRect at;
+        w.GetWindowRect(&at);
+        if (!c.whileShown) w.ModifyStyleEx(c.remove, c.add);
+        w.ShowWindow(SW_SHOW);
+        if (c.whileShown) w.ModifyStyleEx(c.remove, c.add);
+        platform::PumpPending();
+        EXPECT_TRUE(w.IsWindowVisible());
+        EXPECT_STREQ(KindName(platform::testinput::WindowKindOf(w.m_hWnd)), KindName(c.kind));
+        EXPECT_EQ(platform::testinput::TransientParentOf(w.m_hWnd), c.above ? main.m_hWnd : nullptr);
+        EXPECT_EQ(platform::testinput::ListedOnTaskbar(w.m_hWnd), c.listed);
+        // The owner stays its owner for the program, whatever the window system is told.
+        EXPECT_EQ(::GetWindow(w.m_hWnd, GW_OWNER), c.owned ? main.m_hWnd : nullptr);
+        CRect now;
+        w.GetWindowRect(&now);
+        EXPECT_EQ(now, at) << "the window stays where it was";
+        w.DestroyWindow();
+    }
+    main.DestroyWindow();
+}
