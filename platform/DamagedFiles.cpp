@@ -25,6 +25,7 @@ struct State {
     std::vector<DamagedNote> waiting;
     std::set<std::u16string> told;
     std::map<std::u16string, CString> copies;  // file -> its copy made in this process
+    std::map<std::u16string, CString> loggedCopy;  // damaged file (and record) -> the copy its line named
     std::function<void(const CString&)> sink;
     std::vector<CString> early;  // lines from before the sink was set, handed to it when it comes
     std::function<void()> listener;
@@ -169,16 +170,24 @@ void ReportDamaged(const DamagedNote& note) {
         return;
     }
     std::function<void()> listener;
-    bool fresh = false;
+    bool fresh = false, logged = false;
     {
         std::lock_guard lock(Shared().mutex);
-        fresh = Shared().told.insert(note.path.str() + u'\n' + note.record.str()).second;
+        const std::u16string key = note.path.str() + u'\n' + note.record.str();
+        fresh = Shared().told.insert(key).second;
         if (fresh) {
             Shared().waiting.push_back(note);
             listener = Shared().listener;
         }
+        // The same damaged file read again (the library at the dictionary and at the login) keeps
+        // the copy it had: its line stands once. A new copy is a new damage and is logged.
+        if (!once) {
+            const auto [it, added] = Shared().loggedCopy.try_emplace(key, note.kept);
+            logged = !added && it->second == note.kept;
+            it->second = note.kept;
+        }
     }
-    if (fresh || !once) Log(line);
+    if (once ? fresh : !logged) Log(line);
     if (listener) listener();
 }
 
@@ -203,6 +212,7 @@ void ResetDamagedNotes() {
     Shared().waiting.clear();
     Shared().told.clear();
     Shared().copies.clear();
+    Shared().loggedCopy.clear();
 }
 
 void SetDamagedLogSink(std::function<void(const CString&)> sink) {

@@ -40,8 +40,9 @@ void ReportUnusable(const CString& path);
 void ReportWriteFailed(const CString& path, int error);
 
 // Logs the note and queues it to be told. A path (and record) already told in this process is
-// not queued again; a damaged one is logged again (a new copy may have been kept), an unusable
-// one or a failed write is not, so a failure met at every read or write makes one line.
+// not queued again; a damaged one is logged again only with a new copy (a file read twice keeps
+// its first copy), an unusable one or a failed write is not, so a failure met at every read or
+// write makes one line.
 void ReportDamaged(const DamagedNote& note);
 // The notes waiting to be told, in the order they came; the queue is left empty.
 std::vector<DamagedNote> TakeDamagedNotes();

@@ -375,7 +375,7 @@ def images():
         bmp(rid, c)
     # Mini-mode window buttons: states stacked vertically (normal, hover, pressed[, disabled]).
     for rid, (kind, size, states, dark) in MINI_BUTTONS.items():
-        png(rid, mini_button(kind, size, states, dark))
+        png(rid, mini_button(kind, size, states, dark, rid in EITHER_FACE))
     # Flags, account box button and check boxes of the login window and the disclaimer.
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     from program_pictures import resources
@@ -448,9 +448,12 @@ MINI_BUTTONS = {
     # folded (693, 694) opens them.
     691: ("up", 22, 3, True), 692: ("up", 22, 3, False), 693: ("down", 22, 3, True), 694: ("down", 22, 3, False),
 }
+# The images the hide and fold buttons change to, whatever the skin: their dark glyph has a light
+# rim, so it reads on the black skin's dark face as well as on the white skin's light one.
+EITHER_FACE = {654, 662, 655, 656}
 
 
-def mini_button(kind, size, states, dark):
+def mini_button(kind, size, states, dark, either_face=False):
     c = Canvas(size, size * states, CLEAR)
     pen = (0xE0, 0xE0, 0xE0, 255) if dark else (0x40, 0x40, 0x40, 255)
     hot = (0x2F, 0x67, 0xC8, 255)
@@ -459,36 +462,54 @@ def mini_button(kind, size, states, dark):
         if i in (1, 2):
             c.round_rect(1, y0 + 1, size - 1, y0 + size - 1, hot if i == 1 else (0x1E, 0x4A, 0x96, 255), 3)
         p = (0x90, 0x90, 0x90, 255) if i == 3 else ((0xFE, 0xFE, 0xFE, 255) if i in (1, 2) else pen)
-        m, e = size // 4, size - size // 4
-        mid = y0 + size // 2
-        if kind == "close":
-            c.line(m, y0 + m, e, y0 + e, p, 2)
-            c.line(e, y0 + m, m, y0 + e, p, 2)
-        elif kind == "min":
-            c.rect(m, mid + 3, e, mid + 5, p)
-        elif kind == "back":
-            c.frame(m, y0 + m, e, y0 + e, p)
-            c.rect(m, y0 + m, e, y0 + m + 2, p)
-        elif kind == "pane":
-            for k in range(3):
-                c.rect(m, y0 + m + 2 + k * 4, e, y0 + m + 4 + k * 4, p)
-        elif kind in ("eye", "eyeoff"):
-            c.frame(m - 1, mid - 3, e + 1, mid + 3, p)
-            c.rect(mid - y0 - 1, mid - 1, mid - y0 + 2, mid + 2, p)
-            if kind == "eyeoff":
-                c.line(m, y0 + e, e, y0 + m, p, 1)
-        elif kind == "money":
-            c.frame(m - 1, y0 + m, e + 1, y0 + e, p)
-            c.rect(size // 2 - 1, y0 + m + 2, size // 2 + 1, y0 + e - 2, p)
-        elif kind == "real":
-            c.round_rect(m - 1, y0 + m, e + 1, y0 + e, p, 2)
-        elif kind == "up":
-            c.line(m, mid + 3, size // 2, mid - 3, p, 2)
-            c.line(size // 2, mid - 3, e, mid + 3, p, 2)
-        else:
-            c.line(m, mid - 3, size // 2, mid + 3, p, 2)
-            c.line(size // 2, mid + 3, e, mid - 3, p, 2)
+        if either_face and i == 0:
+            # The rim first, one pixel around the glyph, then the glyph over it.
+            for dx, dy in ((-1, 0), (1, 0), (0, -1), (0, 1)):
+                mini_glyph(c, kind, size, y0, (0xE0, 0xE0, 0xE0, 255), dx, dy)
+        mini_glyph(c, kind, size, y0, p)
     return c
+
+
+def mini_glyph(c, kind, size, y0, p, dx=0, dy=0):
+    if dx or dy:
+        # Drawn shifted: the same glyph on a canvas of its own, copied over with the offset.
+        g = Canvas(c.w, c.h, CLEAR)
+        mini_glyph(g, kind, size, y0, p)
+        for y in range(y0, min(c.h, y0 + size)):
+            for x in range(c.w):
+                sx, sy = x - dx, y - dy
+                if 0 <= sx < g.w and y0 <= sy < y0 + size and g.px[sy * g.w + sx][3]:
+                    c.set(x, y, p)
+        return
+    m, e = size // 4, size - size // 4
+    mid = y0 + size // 2
+    if kind == "close":
+        c.line(m, y0 + m, e, y0 + e, p, 2)
+        c.line(e, y0 + m, m, y0 + e, p, 2)
+    elif kind == "min":
+        c.rect(m, mid + 3, e, mid + 5, p)
+    elif kind == "back":
+        c.frame(m, y0 + m, e, y0 + e, p)
+        c.rect(m, y0 + m, e, y0 + m + 2, p)
+    elif kind == "pane":
+        for k in range(3):
+            c.rect(m, y0 + m + 2 + k * 4, e, y0 + m + 4 + k * 4, p)
+    elif kind in ("eye", "eyeoff"):
+        c.frame(m - 1, mid - 3, e + 1, mid + 3, p)
+        c.rect(mid - y0 - 1, mid - 1, mid - y0 + 2, mid + 2, p)
+        if kind == "eyeoff":
+            c.line(m, y0 + e, e, y0 + m, p, 1)
+    elif kind == "money":
+        c.frame(m - 1, y0 + m, e + 1, y0 + e, p)
+        c.rect(size // 2 - 1, y0 + m + 2, size // 2 + 1, y0 + e - 2, p)
+    elif kind == "real":
+        c.round_rect(m - 1, y0 + m, e + 1, y0 + e, p, 2)
+    elif kind == "up":
+        c.line(m, mid + 3, size // 2, mid - 3, p, 2)
+        c.line(size // 2, mid - 3, e, mid + 3, p, 2)
+    else:
+        c.line(m, mid - 3, size // 2, mid + 3, p, 2)
+        c.line(size // 2, mid + 3, e, mid - 3, p, 2)
 
 
 def caption_states(kind, dark):

@@ -52,6 +52,14 @@ protected:
         return out;
     }
     static void Write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes; }
+    // How many lines of the logs tell `file` damaged and kept (a file read twice in a start, as the
+    // formula library is at the dictionary and at the login, still makes one line).
+    std::size_t DamagedLines(const fs::path& file) const {
+        const std::string logs = Logs(), line = "damaged: " + file.string() + ", kept as ";
+        std::size_t n = 0;
+        for (std::size_t at = logs.find(line); at != std::string::npos; at = logs.find(line, at + 1)) ++n;
+        return n;
+    }
 
     // The account's settings database damaged by `damage` (and its formula library cut in half
     // with it when asked): told once after the login, both kept; a watch-list and a page made
@@ -85,8 +93,9 @@ protected:
         ASSERT_EQ(keptDb.size(), 1u);
         EXPECT_EQ(ReadAll(keptDb[0]), damagedDb);
         EXPECT_NE(shown[0].find(keptDb[0].string()), std::string::npos) << "the message says where the copy is";
-        EXPECT_NE(Logs().find("damaged: " + db.string()), std::string::npos);
+        EXPECT_EQ(DamagedLines(db), 1u) << Logs();
         if (formulaToo) {
+            EXPECT_EQ(DamagedLines(formula), 1u) << Logs();
             const std::vector<fs::path> keptFormula = KeptCopies(formula);
             ASSERT_EQ(keptFormula.size(), 1u);
             EXPECT_EQ(ReadAll(keptFormula[0]), damagedFormula);
@@ -309,8 +318,13 @@ TEST_F(DamagedFilesProgram, EachDamagedFileIsToldOnceAndTheNextStartIsQuiet) {
             return out;
         };
         const auto kept = c.damage();
+        std::map<fs::path, std::size_t> linesBefore;
+        for (const auto& [place, bytes] : kept) linesBefore[place] = DamagedLines(place);
         const fs::path told = dir_.path() / ("told" + tag), report = dir_.path() / ("start" + tag);
         Run({"--start-report", report.string(), "--messages", told.string()}, report);
+        // Each damaged file makes one line in the log of the start that read it, however often it read it.
+        for (const auto& [place, bytes] : kept)
+            if (place.filename().string().find(".page-") == std::string::npos) EXPECT_EQ(DamagedLines(place) - linesBefore[place], 1u) << place;
         std::vector<std::string> shown = Messages(told);
         ASSERT_EQ(shown.size(), 1u) << ReadAll(told);
         EXPECT_EQ(shown[0].rfind("shown=1:", 0), 0u) << "told after the login's work: " << shown[0];

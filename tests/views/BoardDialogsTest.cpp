@@ -1498,21 +1498,38 @@ TEST_F(BoardDialogsTest, MiniModeShowsTheAccountAndTheWatchListAndGoesBack) {
         };
         CRect window;
         mini->GetWindowRect(&window);
-        for (int id : {6503, 6504, 6505}) {
+        const auto inked = [&](const Pic& shown, int id, const char* when) {
             CWnd* button = mini->GetDlgItem(id);
             ASSERT_NE(button, nullptr) << id;
             CRect r;
             button->GetWindowRect(&r);
             r.OffsetRect(-window.left, -window.top);
-            const int back = luma(pic.At(r.left, r.top));
+            const int back = luma(shown.At(r.left, r.top));
             if (white) {
                 EXPECT_GT(back, 200) << "button " << id << " on the light face";
             }
             int ink = 0;
             for (int y = r.top; y < r.bottom; ++y)
-                for (int x = r.left; x < r.right; ++x) ink += std::abs(luma(pic.At(x, y)) - back) > 60;
-            EXPECT_GT(ink, 8) << "skin " << white << " button " << id << " on luma " << back;
-        }
+                for (int x = r.left; x < r.right; ++x) ink += std::abs(luma(shown.At(x, y)) - back) > 60;
+            EXPECT_GT(ink, 8) << "skin " << white << " button " << id << " on luma " << back << " " << when;
+        };
+        for (int id : {6503, 6504, 6505}) inked(pic, id, "as made");
+        // Folded and opened again, hidden and shown again with the mouse: the pictures the two
+        // buttons change to read on this skin's face too (a fold left a blank square in the black
+        // skin, and the next entry into mini mode showed it).
+        for (int id : {6505, 6503})
+            for (const char* when : {"after one click", "after two clicks"}) {
+                CRect r;
+                mini->GetDlgItem(id)->GetClientRect(&r);
+                platform::testinput::SendClick(mini->GetDlgItem(id)->GetSafeHwnd(), r.CenterPoint());
+                platform::PumpPending();
+                // The pointer leaves the button, as the user's does: the picture's own state shows.
+                platform::testinput::SendLeave(mini->GetDlgItem(id)->GetSafeHwnd());
+                platform::PumpPending();
+                inked(Picture(*mini), id, when);
+            }
+        EXPECT_TRUE(mini->IsExpanded());
+        EXPECT_FALSE(mini->IsAccountHidden());
         // A rebuilt list never leaves a still price white on the row's light face.
         for (int r = 1; r < mini->Grid().GetRowCount(); ++r)
             for (int c : {1, 2}) {
