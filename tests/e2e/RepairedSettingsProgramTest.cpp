@@ -48,7 +48,8 @@ TEST_F(RepairedSettingsProgram, FixedLotsWrittenWithACommaAreTheOneClickLotsOnly
     ASSERT_FALSE(account.empty());
     std::ofstream(account / "TradeSetting.ini", std::ios::binary | std::ios::trunc)
         << "[TradeSet]\r\nTradeMode=0\r\nCloseMode=0\r\n[VOLSet]\r\nIsConstVol=1\r\nConstVol=0,10\r\nLastVol=1.00\r\n";
-    std::ofstream(account / "OrderInfo.ini", std::ios::binary | std::ios::trunc)
+    // Spot gold's order inputs as an earlier order left them, beside what the program keeps there.
+    std::ofstream(account / "OrderInfo.ini", std::ios::binary | std::ios::app)
         << "[XAUUSD]\r\nBand=0\r\nHands=0.30\r\nnPips=0\r\nConPrice=0\r\nConHands=0.30\r\nConPips=0\r\n";
     const fs::path lots = dir_.path() / "lots";
     Run({"--lots-offered", lots.string()}, lots, dir_.path() / "lots.console");
