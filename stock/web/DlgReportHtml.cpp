@@ -47,6 +47,10 @@ std::string Between(const std::string& line, const char* key) {
 }
 
 constexpr UINT_PTR kReportWaitTimer = 20250493;
+// An opened window whose view has not shown a page within the wait shows as it is (a page engine
+// that hangs): the view's own note, or the page as far as it came.
+constexpr UINT_PTR kShowWaitTimer = 20250494;
+constexpr UINT kShowWaitMs = 20000;
 constexpr int kDefaultReportWaitMs = 20000;
 std::atomic<int> g_reportWaitMs{kDefaultReportWaitMs};
 // The statement could not be loaded / has not come in time; "Try again" as the message centre says it.
@@ -140,6 +144,7 @@ CReportHtmlView* CDlgReportHtml::EnsureView() {
     m_pView->onLoadFinished = [this](const CString& url, bool ok) { OnViewLoaded(url, ok); };
     m_pView->onElementClick = [this](const CString& id) { return OnViewClick(id); };
     m_bBusyShown = false;
+    m_bViewLoaded = false;
     Go(GetBusyPage());
     return m_pView.get();
 }
@@ -150,6 +155,8 @@ void CDlgReportHtml::ReleaseView() {
     // Nothing waits any more: answers still under way are taken and dropped.
     if (GetSafeHwnd()) KillTimer(kReportWaitTimer);
     m_bWaiting = m_bPageAsked = m_bBusyShown = m_bBusyAsked = m_bNotePending = false;
+    m_bViewLoaded = m_bShowPending = false;
+    if (GetSafeHwnd()) KillTimer(kShowWaitTimer);
     m_outage = Outage::None;
 }
 
@@ -201,6 +208,9 @@ void CDlgReportHtml::ShowOutage(Outage outage) {
 }
 
 void CDlgReportHtml::OnViewLoaded(const CString& url, bool ok) {
+    // The first page (loaded, or the view's note that it could not be) is something to show.
+    m_bViewLoaded = true;
+    if (m_bShowPending) ShowNow();
     if (IsBusyPage(url)) {
         m_bBusyAsked = false;
         m_bBusyShown = ok;
@@ -261,6 +271,20 @@ void CDlgReportHtml::SizeAndShow(int kind) {
     SetWindowPos(nullptr, rc.left, rc.top, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
     CenterWindow();
     FitToWorkArea(this);
+    // A page engine starting draws a blank window for seconds: the window waits for its view's
+    // first page (the busy page, laid out at the window's size), unless the view has nothing to
+    // wait for (no engine: it says so at once).
+    if (m_pView && m_pView->GetSafeHwnd() && !m_bViewLoaded && !m_pView->ShowsLoadFailure() && !IsWindowVisible()) {
+        if (!m_bShowPending) SetTimer(kShowWaitTimer, kShowWaitMs, nullptr);
+        m_bShowPending = true;
+        return;
+    }
+    ShowNow();
+}
+
+void CDlgReportHtml::ShowNow() {
+    m_bShowPending = false;
+    KillTimer(kShowWaitTimer);
     ShowWindow(SW_SHOW);
     BringWindowToTop();
 }
@@ -526,9 +550,15 @@ LRESULT CDlgReportHtml::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     // A closed (hidden) report window lets its page go once the closing handler has returned; the
     // next opening makes it again.
     if (message == WM_SHOWWINDOW && !wParam && m_pView) PostMessage(kReleaseView, 0, 0);
+    if (message == WM_TIMER && wParam == kShowWaitTimer) {
+        if (m_bShowPending) ShowNow();
+        else KillTimer(kShowWaitTimer);
+        return 0;
+    }
     if (message == WM_TIMER && wParam == kReportWaitTimer) {
         KillTimer(kReportWaitTimer);
-        if (m_bWaiting && m_nPageKind == 0 && IsWindowVisible()) ShowOutage(Outage::Late);
+        // Opened and still waiting for its busy page, the window takes the note with that page.
+        if (m_bWaiting && m_nPageKind == 0 && (IsWindowVisible() || m_bShowPending)) ShowOutage(Outage::Late);
         return 0;
     }
     if (message == kReleaseView) {
