@@ -145,7 +145,15 @@ CReportHtmlView* CDlgReportHtml::EnsureView() {
     m_pView->onElementClick = [this](const CString& id) { return OnViewClick(id); };
     m_bBusyShown = false;
     m_bViewLoaded = false;
+    // The busy page's own background, so the first picture the engine draws is already its.
+    m_pView->SetPageBackground(CConfig::GetInstance()->IsWhiteSkin() ? RGB(0xFF, 0xFF, 0xFF) : RGB(0x22, 0x22, 0x22));
     Go(GetBusyPage());
+    if (!m_strPagePending.IsEmpty()) {
+        m_bPageAsked = m_bWaiting;
+        Go(m_strPagePending);
+        m_strPagePending.Empty();
+        m_bReportLoaded = true;
+    }
     return m_pView.get();
 }
 
@@ -156,6 +164,7 @@ void CDlgReportHtml::ReleaseView() {
     if (GetSafeHwnd()) KillTimer(kReportWaitTimer);
     m_bWaiting = m_bPageAsked = m_bBusyShown = m_bBusyAsked = m_bNotePending = false;
     m_bViewLoaded = m_bShowPending = false;
+    m_strPagePending.Empty();
     if (GetSafeHwnd()) KillTimer(kShowWaitTimer);
     m_outage = Outage::None;
 }
@@ -196,7 +205,11 @@ void CDlgReportHtml::ShowOutage(Outage outage) {
     m_outage = outage;
     if (outage == Outage::Late) WriteLog(LOG_LEVEL_EVENT, u"[report] the statement has not come within %d ms", g_reportWaitMs.load());
     m_strNote = webmsg::OutageNoteHtml(LANG_TEXT(outage == Outage::Late ? kReportLateText : kReportFailedText), LANG_TEXT(kRetryText));
-    if (!m_pView || !m_pView->GetSafeHwnd()) return;
+    // A view still being made takes the note with its busy page.
+    if (!m_pView || !m_pView->GetSafeHwnd()) {
+        m_bNotePending = true;
+        return;
+    }
     // The note goes onto the busy page as it stands (a statement still on its way into the view
     // replaces it when it comes), or onto the busy page once it has loaded.
     if (m_bBusyShown) {
@@ -291,13 +304,17 @@ void CDlgReportHtml::ShowNow() {
 
 void CDlgReportHtml::OpenPage(int kind) {
     m_nPageKind = kind;
+    // The statement's sign-on goes out before the view is made: starting the page engine can
+    // take seconds, and the answer is then there to be told with the busy page.
+    const bool begun = kind == 0 && !m_pView;
+    if (begun) BeginReport(false);
     EnsureView();
     const CString busy = GetBusyPage();
     CDomainUpdateMgr* domains = CDomainUpdateMgr::GetInstance();
     switch (kind) {
     case 0:
         SetWindowText(LANG_TEXT(8496));
-        BeginReport(true);
+        if (!begun) BeginReport(true);
         break;
     case 2: {
         SetWindowText(CClientConfig::GetText(5));
@@ -498,12 +515,17 @@ void CDlgReportHtml::OnHttpReply(WPARAM wParam, LPARAM code) {
             if (AccountPageOpener()) AccountPageOpener()(static_cast<int>(code));
             return;
         }
-        if (m_nPageKind != 0 || !m_pView) return;
+        if (m_nPageKind != 0) return;
         const CString report = domains->GetRedirectReportUrl();
         const CString service = DlgReportHtmlEnc(report + u"/tradeRecord.do?locale=zh_CN&timeZones=" + TimeZoneText(GetUserTimeZone()));
         const CString page = report + u"/rgsLogin.rgs?token=" + Utf8ToCString(ticket.c_str()) + u"&lang=" +
                              CString(webmsg::LangCode(CTextRes::GetInstance()->GetLangType())) +
                              u"&platform=KVZ3&service=" + service;
+        // A view still being made opens it after its busy page.
+        if (!m_pView || !m_pView->GetSafeHwnd()) {
+            if (m_bWaiting) m_strPagePending = page;
+            return;
+        }
         // Also after the note that it is late: the statement that comes is shown.
         m_bPageAsked = m_bWaiting;
         Go(page);

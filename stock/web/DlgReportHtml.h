@@ -111,6 +111,7 @@ private:
     bool m_bViewLoaded = false;   // the view has had a page to show since it was made
     bool m_bShowPending = false;  // opened: shown once its view has something to show
     CString m_strNote;
+    CString m_strPagePending;  // the statement's address, come while the view was being made
     CString m_strSignOnKey;  // account, language, demo and company of the last statement sign-on
 
     std::unique_ptr<CReportHtmlView> m_pView;
