@@ -737,6 +737,9 @@ void NotifyGeometry(HWND hwnd) {
     if (!st || !st->widget || st->destroying) return;
     WndWidget* w = st->widget;
     const QSize size = w->size();
+    // The control inside takes the window's size at once: a hidden window gets its resize event
+    // only when shown, and a page laid out meanwhile would keep the size the control was made with.
+    if (QWidget* inner = w->Inner(); inner && inner->geometry() != QRect(QPoint(), size)) inner->setGeometry(QRect(QPoint(), size));
     const QPoint pos = w->isWindow() ? w->mapToGlobal(QPoint(0, 0)) : w->pos();
     auto& reported = st->reported;
     if (!reported.valid || reported.size != size) {

@@ -34,6 +34,8 @@ public:
     virtual bool EvaluateScript(const CString& script, CString* result, int timeoutMs) = 0;
     virtual bool Print() = 0;
     virtual bool PrintToPdf(const CString& path, int timeoutMs) = 0;
+    // The colour the page stands on until its content is drawn (0x00BBGGRR).
+    virtual void SetBackground(std::uint32_t colour) = 0;
 
 protected:
     // What the page reports to its window.
@@ -54,7 +56,7 @@ public:
 
 // The module's one entry point, by this name, taking the interface version below.
 constexpr const char* kEngineEntryName = "kvz3_web_engine";
-constexpr int kEngineInterfaceVersion = 3;
+constexpr int kEngineInterfaceVersion = 4;
 using EngineEntry = BrowserEngine* (*)(int interfaceVersion);
 
 // Whether an OpenGL renderer's name is one of the drivers that draw on the processor (Mesa's

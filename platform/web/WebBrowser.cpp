@@ -121,6 +121,7 @@ platform::detail::WndWidget* CWebBrowser::CreateWidget(QWidget* parent) {
     platform::detail::WndWidget* host = platform::detail::MakeHost(m_hWnd, parent, inner, 0);
     if (m_impl->view) {
         m_impl->view->SetExternalMethods(m_external);
+        m_impl->view->SetBackground(m_pageBackground);
     } else {
         // No engine: the window stays, saying its page cannot be opened.
         m_impl->ShowFailure(QStringLiteral("no web engine, the page cannot be shown"));
@@ -135,6 +136,11 @@ void CWebBrowser::SetExternalMethods(const std::vector<CString>& names) {
 }
 
 void CWebBrowser::SetContextMenuMode(int mode) { m_contextMenuMode = mode; }
+
+void CWebBrowser::SetPageBackground(COLORREF colour) {
+    m_pageBackground = colour;
+    if (m_impl->view) m_impl->view->SetBackground(colour);
+}
 
 DWORD CWebBrowser::OnDragOver(const std::vector<UINT>&) { return DROPEFFECT_NONE; }
 

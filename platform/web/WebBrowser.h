@@ -61,6 +61,9 @@ public:
     // 0 no menu, 1 the browser's menu, 2 the browser's menu for editable fields and selections
     // only, 3 for selections only.
     void SetContextMenuMode(int mode);
+    // The colour the page stands on until its content is drawn (white unless set): a window
+    // whose page is dark shows no white flash while the engine draws it.
+    void SetPageBackground(COLORREF colour);
     int GetContextMenuMode() const { return m_contextMenuMode; }
     // Whether a right click shows the browser's menu in that mode, over a selection or an
     // editable field.
@@ -109,6 +112,7 @@ private:
     struct Impl;
     Impl* m_impl = nullptr;
     int m_contextMenuMode = 1;
+    COLORREF m_pageBackground = 0xFFFFFF;
     bool m_loading = false;
     bool m_failed = false;
     std::vector<CString> m_external;

@@ -166,7 +166,9 @@ void GifDecoder::PutPixel(int index) {
                 mask[at] = 1;
             }
         } else {
+            // An opaque pixel is written as well: the mask tells what the frames have covered.
             pixels[at] = static_cast<std::uint8_t>(index);
+            mask[at] = 1;
         }
     }
     const int w = frame.right - frame.left;
@@ -393,7 +395,9 @@ void GifDecoder::Draw(GifDecoder* d, CDC* dc, BOOL ownerDraw, BOOL stretch, int 
             src.CreateCompatibleDC(dc);
             CBitmap* prev = src.SelectObject(&masked);
             BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-            dc->AlphaBlend(left, top, d->width, d->height, &src, 0, 0, d->width, d->height, bf);
+            // Stretched over the target when asked, as the opaque picture is.
+            const int w = stretch ? right - left : d->width, h = stretch ? bottom - top : d->height;
+            dc->AlphaBlend(left, top, w, h, &src, 0, 0, d->width, d->height, bf);
             if (prev) src.SelectObject(prev);
         }
     } else if (stretch) {

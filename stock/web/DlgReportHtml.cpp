@@ -47,6 +47,10 @@ std::string Between(const std::string& line, const char* key) {
 }
 
 constexpr UINT_PTR kReportWaitTimer = 20250493;
+// An opened window whose view has not shown a page within the wait shows as it is (a page engine
+// that hangs): the view's own note, or the page as far as it came.
+constexpr UINT_PTR kShowWaitTimer = 20250494;
+constexpr UINT kShowWaitMs = 20000;
 constexpr int kDefaultReportWaitMs = 20000;
 std::atomic<int> g_reportWaitMs{kDefaultReportWaitMs};
 // The statement could not be loaded / has not come in time; "Try again" as the message centre says it.
@@ -140,7 +144,16 @@ CReportHtmlView* CDlgReportHtml::EnsureView() {
     m_pView->onLoadFinished = [this](const CString& url, bool ok) { OnViewLoaded(url, ok); };
     m_pView->onElementClick = [this](const CString& id) { return OnViewClick(id); };
     m_bBusyShown = false;
+    m_bViewLoaded = false;
+    // The busy page's own background, so the first picture the engine draws is already its.
+    m_pView->SetPageBackground(CConfig::GetInstance()->IsWhiteSkin() ? RGB(0xFF, 0xFF, 0xFF) : RGB(0x22, 0x22, 0x22));
     Go(GetBusyPage());
+    if (!m_strPagePending.IsEmpty()) {
+        m_bPageAsked = m_bWaiting;
+        Go(m_strPagePending);
+        m_strPagePending.Empty();
+        m_bReportLoaded = true;
+    }
     return m_pView.get();
 }
 
@@ -150,6 +163,9 @@ void CDlgReportHtml::ReleaseView() {
     // Nothing waits any more: answers still under way are taken and dropped.
     if (GetSafeHwnd()) KillTimer(kReportWaitTimer);
     m_bWaiting = m_bPageAsked = m_bBusyShown = m_bBusyAsked = m_bNotePending = false;
+    m_bViewLoaded = m_bShowPending = false;
+    m_strPagePending.Empty();
+    if (GetSafeHwnd()) KillTimer(kShowWaitTimer);
     m_outage = Outage::None;
 }
 
@@ -189,7 +205,11 @@ void CDlgReportHtml::ShowOutage(Outage outage) {
     m_outage = outage;
     if (outage == Outage::Late) WriteLog(LOG_LEVEL_EVENT, u"[report] the statement has not come within %d ms", g_reportWaitMs.load());
     m_strNote = webmsg::OutageNoteHtml(LANG_TEXT(outage == Outage::Late ? kReportLateText : kReportFailedText), LANG_TEXT(kRetryText));
-    if (!m_pView || !m_pView->GetSafeHwnd()) return;
+    // A view still being made takes the note with its busy page.
+    if (!m_pView || !m_pView->GetSafeHwnd()) {
+        m_bNotePending = true;
+        return;
+    }
     // The note goes onto the busy page as it stands (a statement still on its way into the view
     // replaces it when it comes), or onto the busy page once it has loaded.
     if (m_bBusyShown) {
@@ -201,6 +221,9 @@ void CDlgReportHtml::ShowOutage(Outage outage) {
 }
 
 void CDlgReportHtml::OnViewLoaded(const CString& url, bool ok) {
+    // The first page (loaded, or the view's note that it could not be) is something to show.
+    m_bViewLoaded = true;
+    if (m_bShowPending) ShowNow();
     if (IsBusyPage(url)) {
         m_bBusyAsked = false;
         m_bBusyShown = ok;
@@ -261,19 +284,37 @@ void CDlgReportHtml::SizeAndShow(int kind) {
     SetWindowPos(nullptr, rc.left, rc.top, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
     CenterWindow();
     FitToWorkArea(this);
+    // A page engine starting draws a blank window for seconds: the window waits for its view's
+    // first page (the busy page, laid out at the window's size), unless the view has nothing to
+    // wait for (no engine: it says so at once).
+    if (m_pView && m_pView->GetSafeHwnd() && !m_bViewLoaded && !m_pView->ShowsLoadFailure() && !IsWindowVisible()) {
+        if (!m_bShowPending) SetTimer(kShowWaitTimer, kShowWaitMs, nullptr);
+        m_bShowPending = true;
+        return;
+    }
+    ShowNow();
+}
+
+void CDlgReportHtml::ShowNow() {
+    m_bShowPending = false;
+    KillTimer(kShowWaitTimer);
     ShowWindow(SW_SHOW);
     BringWindowToTop();
 }
 
 void CDlgReportHtml::OpenPage(int kind) {
     m_nPageKind = kind;
+    // The statement's sign-on goes out before the view is made: starting the page engine can
+    // take seconds, and the answer is then there to be told with the busy page.
+    const bool begun = kind == 0 && !m_pView;
+    if (begun) BeginReport(false);
     EnsureView();
     const CString busy = GetBusyPage();
     CDomainUpdateMgr* domains = CDomainUpdateMgr::GetInstance();
     switch (kind) {
     case 0:
         SetWindowText(LANG_TEXT(8496));
-        BeginReport(true);
+        if (!begun) BeginReport(true);
         break;
     case 2: {
         SetWindowText(CClientConfig::GetText(5));
@@ -474,12 +515,17 @@ void CDlgReportHtml::OnHttpReply(WPARAM wParam, LPARAM code) {
             if (AccountPageOpener()) AccountPageOpener()(static_cast<int>(code));
             return;
         }
-        if (m_nPageKind != 0 || !m_pView) return;
+        if (m_nPageKind != 0) return;
         const CString report = domains->GetRedirectReportUrl();
         const CString service = DlgReportHtmlEnc(report + u"/tradeRecord.do?locale=zh_CN&timeZones=" + TimeZoneText(GetUserTimeZone()));
         const CString page = report + u"/rgsLogin.rgs?token=" + Utf8ToCString(ticket.c_str()) + u"&lang=" +
                              CString(webmsg::LangCode(CTextRes::GetInstance()->GetLangType())) +
                              u"&platform=KVZ3&service=" + service;
+        // A view still being made opens it after its busy page.
+        if (!m_pView || !m_pView->GetSafeHwnd()) {
+            if (m_bWaiting) m_strPagePending = page;
+            return;
+        }
         // Also after the note that it is late: the statement that comes is shown.
         m_bPageAsked = m_bWaiting;
         Go(page);
@@ -526,9 +572,15 @@ LRESULT CDlgReportHtml::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     // A closed (hidden) report window lets its page go once the closing handler has returned; the
     // next opening makes it again.
     if (message == WM_SHOWWINDOW && !wParam && m_pView) PostMessage(kReleaseView, 0, 0);
+    if (message == WM_TIMER && wParam == kShowWaitTimer) {
+        if (m_bShowPending) ShowNow();
+        else KillTimer(kShowWaitTimer);
+        return 0;
+    }
     if (message == WM_TIMER && wParam == kReportWaitTimer) {
         KillTimer(kReportWaitTimer);
-        if (m_bWaiting && m_nPageKind == 0 && IsWindowVisible()) ShowOutage(Outage::Late);
+        // Opened and still waiting for its busy page, the window takes the note with that page.
+        if (m_bWaiting && m_nPageKind == 0 && (IsWindowVisible() || m_bShowPending)) ShowOutage(Outage::Late);
         return 0;
     }
     if (message == kReleaseView) {

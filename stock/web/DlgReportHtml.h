@@ -51,6 +51,10 @@ public:
     CReportHtmlView* EnsureView();
     void ReleaseView();
     CString GetBusyPage() const;
+    // Opened and waiting for its view's first page before it shows.
+    bool ShowPending() const { return m_bShowPending; }
+    // Its view has had a page to show (loaded, or its note that it could not be).
+    bool ViewHasPage() const { return m_bViewLoaded || (m_pView && m_pView->ShowsLoadFailure()); }
     // The size of a page kind.
     static CSize KindSize(int kind);
     // "GMT+8", "GMT+0", "GMT-5".
@@ -86,6 +90,8 @@ private:
     void NoAddress(int urlKind);
     void Start(const CString& url, const char16_t* file, LPARAM code);
     void SizeAndShow(int kind);
+    // Shows the window sized by SizeAndShow; held back while its first page is on its way.
+    void ShowNow();
     // The statement asked for (again): the busy page, the sign-on, the wait.
     void BeginReport(bool showBusy);
     // A step of the statement failed (logged); told once nothing else of it is under way.
@@ -102,7 +108,10 @@ private:
     bool m_bBusyShown = false;    // the view shows the busy page, loaded
     bool m_bBusyAsked = false;    // the busy page is on its way into the view
     bool m_bNotePending = false;  // the note goes onto the busy page once it has loaded
+    bool m_bViewLoaded = false;   // the view has had a page to show since it was made
+    bool m_bShowPending = false;  // opened: shown once its view has something to show
     CString m_strNote;
+    CString m_strPagePending;  // the statement's address, come while the view was being made
     CString m_strSignOnKey;  // account, language, demo and company of the last statement sign-on
 
     std::unique_ptr<CReportHtmlView> m_pView;

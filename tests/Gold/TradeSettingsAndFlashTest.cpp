@@ -297,6 +297,23 @@ TEST(WaitingWindow, ShowsTheAnimatedPictureWhileWaiting) {
     w->GetWindowRect(&rc);
     EXPECT_EQ(rc.Width(), CDlgWaiting::kSize);
     EXPECT_EQ(rc.Height(), CDlgWaiting::kSize);
+    // What it shows: the animation over the whole window, in every quarter of it (a bare white
+    // square says nothing).
+    const auto picture = [&] {
+        platform::WindowImage image;
+        EXPECT_TRUE(platform::RenderWindow(w->GetSafeHwnd(), image));
+        return image;
+    };
+    const platform::WindowImage first = picture();
+    ASSERT_EQ(first.width, CDlgWaiting::kSize);
+    const int half = CDlgWaiting::kSize / 2;
+    for (const CRect quarter : {CRect(0, 0, half, half), CRect(half, 0, 2 * half, half), CRect(0, half, half, 2 * half),
+                                CRect(half, half, 2 * half, 2 * half)}) {
+        const int area = quarter.Width() * quarter.Height();
+        EXPECT_GT(area - first.CountColour(quarter, RGB(255, 255, 255)), area / 20)
+            << "quarter at " << quarter.left << "," << quarter.top << " is bare";
+    }
+    EXPECT_TRUE(w->IsAnimating());
     CDlgWaiting::ShowShared(false);
     EXPECT_FALSE(w->IsWindowVisible());
     EXPECT_FALSE(w->IsAnimating());

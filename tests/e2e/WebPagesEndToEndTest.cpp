@@ -558,6 +558,19 @@ TEST_F(WebPagesEndToEnd, OnlineServiceOpensItsAddressAndSendsItsUsageEvent) {
 
 // F3's report is the account's statement from the broker's book: its deals of the range with
 // their profit and the balance after each, the range chosen in the page.
+// F3's window shows once its view has a page to show (the busy page first): never a blank window.
+bool ShownWithItsPage(CDlgReportHtml* dlg) {
+    bool blank = false;
+    const bool shown = platform::PumpUntil(
+        [&] {
+            blank = blank || (dlg->IsWindowVisible() && !dlg->ViewHasPage());
+            return dlg->IsWindowVisible();
+        },
+        kWaitMs);
+    EXPECT_FALSE(blank) << "shown before its page";
+    return shown && !blank;
+}
+
 TEST_F(WebPagesEndToEnd, ReportPageShowsTheAccountStatementFromTheBook) {
     web->SetStatementSource(sim::BookStatement(*gateway));
     CGoldTraderDlg* trader = LogIn();
@@ -593,7 +606,7 @@ TEST_F(WebPagesEndToEnd, ReportPageShowsTheAccountStatementFromTheBook) {
     ASSERT_TRUE(host);
     host->OpenReportPage(0);
     CDlgReportHtml* dlg = host->ReportDlg(0);
-    ASSERT_TRUE(dlg && dlg->IsWindowVisible());
+    ASSERT_TRUE(dlg && ShownWithItsPage(dlg));
     CReportHtmlView* view = dlg->GetView();
     ASSERT_TRUE(view);
     ASSERT_TRUE(platform::PumpUntil([&] { return Eval(view, u"document.getElementById('deals') ? 'y' : ''") == "y"; }, kWaitMs))
@@ -716,6 +729,48 @@ TEST_F(WebPagesEndToEnd, ReportPageShowsTheAccountStatementFromTheBook) {
     SetUserTimeZone(savedZone);
 }
 
+// F3 at once after login, the page engine not started yet: the window shows only once its busy
+// page is there, and that page fills the view under the caption band at the window's size, with
+// no scroll bar; in either skin.
+TEST_F(WebPagesEndToEnd, TheReportShowsItsBusyPageFillingTheWindowAndNothingBefore) {
+    ASSERT_TRUE(LogIn());
+    CTradeWindowHost* host = CTradeWindowHost::Current();
+    ASSERT_TRUE(host);
+    web->SetDelayMs(3000);  // the statement stays away: the busy page is what shows
+    CDlgReportHtml* dlg = host->ReportDlg(0);
+    ASSERT_TRUE(dlg);
+    for (const bool white : {false, true}) {
+        SCOPED_TRACE(white ? "white" : "black");
+        CConfig::GetInstance()->m_nSkin = white ? 1 : 0;
+        host->OpenReportPage(0);
+        EXPECT_FALSE(dlg->IsWindowVisible()) << "shown before its page came";
+        ASSERT_TRUE(ShownWithItsPage(dlg));
+        CReportHtmlView* view = dlg->GetView();
+        ASSERT_TRUE(view);
+        CRect client, page;
+        dlg->GetClientRect(&client);
+        view->GetClientRect(&page);
+        EXPECT_EQ(page.Width(), client.Width());
+        EXPECT_EQ(page.Height(), client.Height() - CDlgReportHtml::kBand);
+        EXPECT_NE(Eval(view, u"location.pathname").find(white ? "busy_white.html" : "busy.html"), std::string::npos);
+        char size[64];
+        std::snprintf(size, sizeof size, "%dx%d", page.Width(), page.Height());
+        // The page as it stands when the window first shows: laid out at the view's size, its
+        // background over all of it, nothing to scroll.
+        EXPECT_EQ(Eval(view, u"innerWidth + 'x' + innerHeight"), size);
+        EXPECT_EQ(Eval(view, u"(function(){var d=document.documentElement,b=document.body.getBoundingClientRect();"
+                             u"return [d.scrollWidth<=innerWidth&&d.scrollHeight<=innerHeight,"
+                             u"b.width>=innerWidth&&b.height>=innerHeight].join(',');})()"),
+                  "true,true");
+        EXPECT_EQ(Eval(view, u"getComputedStyle(document.body).backgroundColor"), white ? "rgb(255, 255, 255)" : "rgb(34, 34, 34)");
+        platform::RenderWindowToPng(dlg->GetSafeHwnd(), Artefact(white ? "report_busy_white" : "report_busy"));
+        dlg->ShowWindow(SW_HIDE);
+        ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->GetView(); }, kWaitMs));
+    }
+    CConfig::GetInstance()->m_nSkin = 0;
+    web->SetDelayMs(0);
+}
+
 // What F3's window says in place of the statement, as its page shows it: the note's first line
 // and its "try again" (empty when there is none).
 PaneNote ReadReportNote(CDlgReportHtml* dlg) {
@@ -752,7 +807,7 @@ TEST_F(WebPagesEndToEnd, TheReportSaysAStatementThatCannotLoadAndTriesAgain) {
         c.set(true);
         host->OpenReportPage(0);
         CDlgReportHtml* dlg = host->ReportDlg(0);
-        ASSERT_TRUE(dlg && dlg->IsWindowVisible() && dlg->GetView());
+        ASSERT_TRUE(dlg && ShownWithItsPage(dlg) && dlg->GetView());
         for (int i = 0; i < c.tries; ++i) {
             SCOPED_TRACE(i);
             const int signOns = web->Requests("/loginApi");
@@ -791,7 +846,7 @@ TEST_F(WebPagesEndToEnd, TheReportSaysALateStatementAndShowsItWhenItComes) {
     web->SetDelayMs(1500);
     host->OpenReportPage(0);
     CDlgReportHtml* dlg = host->ReportDlg(0);
-    ASSERT_TRUE(dlg && dlg->IsWindowVisible() && dlg->GetView());
+    ASSERT_TRUE(dlg && ShownWithItsPage(dlg) && dlg->GetView());
     PaneNote note;
     auto shows = [&](const char* text) {
         return platform::PumpUntil(
@@ -842,7 +897,7 @@ TEST_F(WebPagesEndToEnd, TheReportOpenedWhileASignOnIsUnderWayTakesThatOnesAnswe
     host->OpenWebPage(-2);  // as a login makes it
     ASSERT_TRUE(dlg->SignOnUnderWay());
     host->OpenReportPage(0);
-    ASSERT_TRUE(dlg->IsWindowVisible() && dlg->GetView());
+    ASSERT_TRUE(ShownWithItsPage(dlg) && dlg->GetView());
     // The statement comes and every sign-on is done, with no failure told on the way.
     const auto statementWithoutAFailure = [&] {
         bool failed = false;
@@ -884,7 +939,7 @@ TEST_F(WebPagesEndToEnd, TheMainWindowsTimeZoneAndLanguageAskTheShownReportPageA
     ASSERT_TRUE(host);
     host->OpenReportPage(0);
     CDlgReportHtml* dlg = host->ReportDlg(0);
-    ASSERT_TRUE(dlg && dlg->IsWindowVisible());
+    ASSERT_TRUE(dlg && ShownWithItsPage(dlg));
     CReportHtmlView* view = dlg->GetView();
     ASSERT_TRUE(view);
     // The address the page was last asked at, its service part read as the broker reads it.
@@ -950,7 +1005,7 @@ TEST_F(WebPagesEndToEnd, ReportPageSignsOnFollowsLinksInsideAndShowsMessages) {
     const int viewsBefore = CWebBrowser::LivePageViews();
     host->OpenReportPage(0);
     CDlgReportHtml* dlg = host->ReportDlg(0);
-    ASSERT_TRUE(dlg && dlg->IsWindowVisible());
+    ASSERT_TRUE(dlg && ShownWithItsPage(dlg));
     CReportHtmlView* view = dlg->GetView();
     ASSERT_TRUE(view);
     EXPECT_EQ(CWebBrowser::LivePageViews(), viewsBefore + 1);
@@ -1072,7 +1127,7 @@ TEST_F(WebPagesEndToEnd, ReportPageSignsOnFollowsLinksInsideAndShowsMessages) {
     EXPECT_FALSE(dlg->GetView());
     host->OpenReportPage(0);
     view = dlg->GetView();
-    ASSERT_TRUE(view && dlg->IsWindowVisible());
+    ASSERT_TRUE(view && ShownWithItsPage(dlg));
     ASSERT_TRUE(platform::PumpUntil([&] { return dlg->IsReportLoaded() && Eval(view, u"document.title") == "Trade record"; }, kWaitMs))
         << U8(view->GetUrl());
     dlg->SendMessage(WM_CLOSE, 0, 0);

@@ -13,6 +13,7 @@
 #include "platform/RenderWindow.h"
 #include "platform/ShownMessageBoxes.h"
 #include "platform/TestInput.h"
+#include "platform/detail/WndWidget.h"
 
 using namespace platform::testinput;
 
@@ -627,3 +628,26 @@ TEST_F(ControlsTest, AfterAWindowClosesOneF4ClosesTheListAndReachesTheMainWindow
 }
 
 }  // namespace
+
+// A control made or moved in a window that is not shown yet has its size at once, also the
+// widget inside that draws it: a page laid out meanwhile (a web view loading its first page
+// before the window shows) takes the control's size, not the one it was made with.
+TEST(ControlInHiddenWindowTest, TheInnerWidgetTakesTheControlsSizeBeforeTheWindowShows) {
+    RecordingWnd hidden;
+    ASSERT_TRUE(hidden.CreatePopup(600, 400, WS_POPUP));
+    ASSERT_FALSE(hidden.IsWindowVisible());
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(10, 20, 310, 60), &hidden, 101));
+    const auto innerSize = [&] {
+        platform::detail::WndWidget* host = platform::detail::WidgetOf(edit.GetSafeHwnd());
+        QWidget* inner = host ? host->Inner() : nullptr;
+        return inner ? inner->size() : QSize();
+    };
+    EXPECT_EQ(innerSize(), QSize(300, 40)) << "made";
+    edit.MoveWindow(0, 0, 520, 70);
+    EXPECT_EQ(innerSize(), QSize(520, 70)) << "moved";
+    hidden.ShowWindow(SW_SHOW);
+    SettleQueue();
+    EXPECT_EQ(innerSize(), QSize(520, 70)) << "shown";
+    hidden.DestroyWindow();
+}

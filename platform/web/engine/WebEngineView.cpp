@@ -9,6 +9,7 @@
 #include <openssl/x509v3.h>
 #include <unistd.h>
 
+#include <QColor>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -622,6 +623,10 @@ public:
         if (!finished) loop.exec();
         *alive = false;
         return ok;
+    }
+
+    void SetBackground(std::uint32_t colour) override {
+        if (m_page) m_page->setBackgroundColor(QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
     }
 
 private:
