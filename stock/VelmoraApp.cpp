@@ -82,6 +82,11 @@ std::vector<CString>* IndicatorLists() {
 constexpr DWORD kWarmUpMs = 500;
 constexpr int kWarmUpMessages = 5;
 
+// At a quit: how long the web requests under way may still take (a quick reply is not cut off),
+// and how long an abandoned worker may take to end (at once, unless the system holds it).
+constexpr int kQuitRequestGraceMs = 1000;
+constexpr int kWorkerEndMs = 10000;
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CVelmoraApp, CWinApp)
@@ -533,11 +538,14 @@ void CVelmoraApp::ShowLoginWindow(const CWebProtocolCommandLineInfo& rgs) {
 
 int CVelmoraApp::ExitInstance() {
     GENERAL_LOG("[app] ExitInstance start.");
-    if (m_bInitDone) {
-        CBehaviorStats::GetInstance()->SendEvent("Main", "Quit", "", "");
-        // The web workers (that event among them) finish before the services they log to go.
-        platform::WaitForWorkerThreads(3000);
-    }
+    if (m_bInitDone) CBehaviorStats::GetInstance()->SendEvent("Main", "Quit", "", "");
+    // A quit does not wait for the web services: the requests under way (that event among them)
+    // have a moment to end, then they are abandoned, and every web worker has ended before the
+    // services it logs to go.
+    platform::WaitForWorkerThreads(kQuitRequestGraceMs);
+    SetHttpAbort(true);  // from here on a request also fails at once
+    if (!platform::WaitForWorkerThreads(kWorkerEndMs))
+        WriteLog(LOG_LEVEL_WARNING, u"ExitInstance: %d web workers still running", platform::RunningWorkerThreads());
     // The market-data clients stop first: after this no callback reaches the stores. The hub,
     // the state and the data interface object itself live to the end of the process.
     // The trading session goes first (it logs out), then the market-data clients stop: after
@@ -564,13 +572,10 @@ int CVelmoraApp::ExitInstance() {
         ReleasePingroveInterface(m_pPingrove);
         m_pPingrove = nullptr;
     }
-    // A web worker still under way (a TLS set-up is slow on a busy machine) ends before the
-    // process does: the TLS library's state goes with the process's exit handlers.
-    if (!platform::WaitForWorkerThreads(20000)) {
-        SetHttpAbort(true);
-        if (!platform::WaitForWorkerThreads(20000))
-            WriteLog(LOG_LEVEL_WARNING, u"ExitInstance: %d web workers still running", platform::RunningWorkerThreads());
-    }
+    // A worker started meanwhile ends before the process does: the TLS library's state goes with
+    // the process's exit handlers.
+    if (!platform::WaitForWorkerThreads(kWorkerEndMs))
+        WriteLog(LOG_LEVEL_WARNING, u"ExitInstance: %d web workers still running", platform::RunningWorkerThreads());
     // In the order of the release list: the configuration objects and the language switch, the
     // settings database, then the skinned dialogs' shared resources; the keyboard wizard and the
     // speed test come with their subsystems. The crash handler goes last.

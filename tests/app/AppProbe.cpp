@@ -104,6 +104,8 @@
 // and reads that. What each account shows (pages, the chart's lines and indicators, formulas,
 // watch-lists) goes to FILE under "demo", "real", "back", "again", "again.switched".
 // "--save-page-twice FILE": Save Page asked for twice (ProbeSavePageTwice.cpp).
+// "--quit-under-way FILE [--quit-by-menu]": a quit while web replies are on their way
+// (ProbeQuitUnderWay.cpp).
 // "--write-everything FILE": once the account's lists and chart show, its user makes a change kept
 // in each of the account's files: a watch-list "DFW" (the settings database; "--watchlist-edit"
 // gives another script), the strip's trade
@@ -195,6 +197,7 @@
 #include <vector>
 
 #include "MainFrm.h"
+#include "ProbeQuitUnderWay.h"
 #include "ProbeSavePageTwice.h"
 #include "DemoAutoLogin.h"
 #include "GoldTrade.h"
@@ -2781,6 +2784,8 @@ void AccountThingsTick(HWND, UINT, UINT_PTR timer, DWORD) {
 
 std::string g_writesReport;
 std::string g_saveTwiceReport;  // "--save-page-twice FILE" (ProbeSavePageTwice.cpp)
+std::string g_quitUnderWayReport;  // "--quit-under-way FILE" (ProbeQuitUnderWay.cpp)
+bool g_quitUnderWayMenu = false;
 
 void WriteEverythingTick(HWND, UINT, UINT_PTR timer, DWORD) {
     static int waited = 0;
@@ -3388,6 +3393,7 @@ public:
         if (ok && !g_miniRefusalsReport.empty()) StartMiniRefusalsProbe(g_miniRefusalsReport);
         if (ok && !g_lotsReport.empty()) ::SetTimer(nullptr, 0, 200, &LotsOfferedTick);
         if (ok && !g_saveTwiceReport.empty()) StartSavePageTwice(g_saveTwiceReport);
+        if (ok && !g_quitUnderWayReport.empty()) StartQuitUnderWay(g_quitUnderWayReport, g_quitUnderWayMenu);
         if (ok && !g_accountReport.empty()) {
             CBindDlgBase::SetShowHook(&AnswerBindDialog);
             platform::SetMessageWatch(&WatchTheSwitch);
@@ -3466,6 +3472,10 @@ int main(int argc, char** argv) {
             g_lotsReport = argv[++i];
         } else if (a == "--save-page-twice" && i + 1 < argc) {
             g_saveTwiceReport = argv[++i];
+        } else if (a == "--quit-under-way" && i + 1 < argc) {
+            g_quitUnderWayReport = argv[++i];
+        } else if (a == "--quit-by-menu") {
+            g_quitUnderWayMenu = true;
         } else if (a == "--keep" && i + 2 < argc) {
             g_keepStage = std::atoi(argv[++i]);
             g_keepReport = argv[++i];
