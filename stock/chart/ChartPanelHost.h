@@ -18,6 +18,9 @@ public:
     // 0 K-line, 1 intraday, 2 tick chart, 4 tick list, -1 none yet.
     virtual int GetChartType() const = 0;
     virtual int SwitchChartType(int type) = 0;
+    // The chart the full tick list goes back to (0, 1 or 2): its controls stand on the title bar
+    // while the list is shown.
+    virtual int GetChartTypeUnderList() const = 0;
     virtual int GetProduct() const = 0;
     virtual int GetChartNumber() const = 0;
     // The product chosen on a panel: this view and, when linked, the other linked views and panes.

@@ -147,6 +147,15 @@ int CTitleWnd::ViewChartType() const {
     return v ? v->GetChartType() : -1;
 }
 
+int CTitleWnd::BarChartType() const {
+    IChartPanelHost* v = View();
+    if (!v) return -1;
+    // The full tick list keeps the controls of the chart it goes back to, laid out for the bar's
+    // width like that chart's, also when a start opens the list before any chart was shown.
+    const int type = v->GetChartType();
+    return type == 4 ? v->GetChartTypeUnderList() : type;
+}
+
 const std::vector<CVirtualButton*>* CTitleWnd::ToolsOf(int chartType) const {
     switch (chartType) {
         case 0: return &m_klineTools;
@@ -253,7 +262,7 @@ void CTitleWnd::OnSize(int width, int height) {
 int CTitleWnd::CalcOverflowCount() const {
     if (m_textButtonX.size() < 5) return 0;
     const int x4 = m_textButtonX[4];
-    const int type = ViewChartType();
+    const int type = BarChartType();
     int slots = 0, total = 0;
     switch (type) {
         case 0:
@@ -337,7 +346,7 @@ void CTitleWnd::RefitTextButtons() {
 
 void CTitleWnd::RecalcLayout() {
     LayoutControls();
-    const int type = ViewChartType();
+    const int type = BarChartType();
     if (type >= 0 && type <= 2) ShowControlsOf(type);
 }
 
@@ -345,7 +354,7 @@ void CTitleWnd::RecalcLayout() {
 // the caption buttons, the least used first, into the overflow menu (every tool goes there too)
 // rather than letting the bar's edge cut them.
 int CTitleWnd::CalcFoldedCaptions() const {
-    const int type = ViewChartType();
+    const int type = BarChartType();
     if (m_textButtonX.size() < 5 || type < 0 || type > 2) return 0;
     std::vector<int> ends;  // right ends of the foldable buttons, left to right
     const CaptionPlaces p = PlacesOf(type);
@@ -358,10 +367,10 @@ int CTitleWnd::CalcFoldedCaptions() const {
     return static_cast<int>(ends.size()) - shown;
 }
 
-bool CTitleWnd::PeriodFolded() const { return m_nFolded >= (ViewChartType() == 0 ? 4 : 3); }
+bool CTitleWnd::PeriodFolded() const { return m_nFolded >= (BarChartType() == 0 ? 4 : 3); }
 
 void CTitleWnd::LayoutControls() {
-    const int type = ViewChartType();
+    const int type = BarChartType();
     m_nFolded = CalcFoldedCaptions();
     const int n = m_nFolded > 0 ? (type == 1 ? 5 : 10) + 1 : CalcOverflowCount();
     m_nOverflow = n;
@@ -453,7 +462,7 @@ void CTitleWnd::SyncPressedStates() {
 }
 
 void CTitleWnd::RefreshControls() {
-    const int type = ViewChartType();
+    const int type = BarChartType();
     if (type >= 0 && type <= 2) ShowControlsOf(type);
     SyncPressedStates();
     if (m_pScreen) m_pScreen->InvalidateWnd(0, this);
@@ -634,7 +643,7 @@ POINT CTitleWnd::MenuPointUnder(CWnd& button) {
 }
 
 void CTitleWnd::ShowOverflowMenu() {
-    const int type = ViewChartType();
+    const int type = BarChartType();
     const TitleToolButtonRow* rows = nullptr;
     int count = 0;
     if (type == 0) {

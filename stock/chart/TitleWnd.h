@@ -151,6 +151,8 @@ public:
 private:
     IChartPanelHost* View() const;
     int ViewChartType() const;
+    // The chart type whose controls the bar shows: the view's, or the chart under its tick list.
+    int BarChartType() const;
     const std::vector<CVirtualButton*>* ToolsOf(int chartType) const;
     void ShowControlsOf(int chartType);
     void LayoutControls();

@@ -546,9 +546,13 @@ bool CKLineView::IsInputChild(HWND target) const {
     return target == m_fullTicks.m_editFrom.GetSafeHwnd() || target == m_fullTicks.m_editTo.GetSafeHwnd();
 }
 
+int CKLineView::GetChartTypeUnderList() const {
+    return m_nPrevChartType != CT_NONE && m_nPrevChartType != CT_TICK_LIST ? m_nPrevChartType : CT_KLINE;
+}
+
 void CKLineView::OnFullTickListEscape() {
     if (m_nChartType != CT_TICK_LIST) return;
-    SwitchChartType(m_nPrevChartType != CT_NONE && m_nPrevChartType != CT_TICK_LIST ? m_nPrevChartType : CT_KLINE);
+    SwitchChartType(GetChartTypeUnderList());
 }
 
 void CKLineView::ShowIntradayDays(int day, int days) {

@@ -146,6 +146,7 @@ public:
     CDlgDrawTool* GetDrawPalette() { return m_palette.get(); }
     int GetProduct() const override { return m_nProduct; }
     int GetChartType() const override { return m_nChartType; }
+    int GetChartTypeUnderList() const override;
     CTitleWnd& GetTitleWnd() { return m_title; }
     CZhiBiaoSwitchWnd& GetSwitchWnd() { return m_switch; }
     // The title bar's and the price-line menu's messages and commands.

@@ -135,6 +135,9 @@
 // Stage 6: the chart is put on 10 minutes from Customize and zoomed out with three Down keys; once
 // its bars fill it (or after a minute) its bar width, bars shown, bars wanted and capacity are
 // noted ("set.*"); stage 7 notes the same at the next start ("again.*").
+// Stage 8: the first chart's full tick list is opened with CTRL+2 and the program left with it open
+// ("set.cN.type", "set.cN.unreachable": what of each chart's title bar neither stands on it nor is
+// in its overflow menu); stage 9 notes the same at the next start ("again.*").
 // Each stage leaves through Exit.
 // "--tray-report FILE": once the main window shows after the login, the title bar's close box is
 // clicked; with the tray setting on the window hides, and FILE.hidden gets the tray icon's facts
@@ -199,6 +202,7 @@
 #include "MainFrm.h"
 #include "ProbeQuitUnderWay.h"
 #include "ProbeSavePageTwice.h"
+#include "../TitleBarReach.h"
 #include "DemoAutoLogin.h"
 #include "GoldTrade.h"
 #include "TopLogoWnd.h"
@@ -2951,6 +2955,21 @@ void NoteShownBars(CKLineView& chart, const std::string& prefix) {
     ChartFact(prefix + ".lines", std::to_string(chart.GetLineMgr(DCK_KLINE, 0).m_lines.size()));
 }
 
+// Each chart's type and what of its title bar a user cannot reach ("" when every control stands
+// on the bar or is in its overflow menu, the linkage button standing).
+void NoteTitleBars(CMainView& view, const std::string& prefix) {
+    const std::vector<CKLineView*> charts = PageCharts(view);
+    ChartFact(prefix + ".charts", std::to_string(charts.size()));
+    for (std::size_t i = 0; i < charts.size(); ++i) {
+        CKLineView& c = *charts[i];
+        const int type = c.GetChartType();
+        const std::string key = prefix + ".c" + std::to_string(i);
+        ChartFact(key + ".type", std::to_string(type));
+        const int barType = type == CT_TICK_LIST ? c.GetChartTypeUnderList() : type;
+        ChartFact(key + ".unreachable", kvz3test::UnreachableTitleControls(c.GetTitleWnd(), c.GetScreen(), barType));
+    }
+}
+
 // The bars a K-line chart asks for: its width less the right margin, which takes at most half.
 int WantedBars(CKLineView& chart) {
     CKLineWnd& k = chart.GetKLineWnd();
@@ -3064,6 +3083,18 @@ void ChartKeptTick(HWND, UINT, UINT_PTR timer, DWORD) {
         ChartFact(prefix + ".period", std::to_string(chart.GetKLineWnd().m_nPeriod));
         ChartFact(prefix + ".count", std::to_string(chart.GetKLineWnd().CustomPeriodCount()));
         ChartFact(prefix + ".wanted", std::to_string(WantedBars(chart)));
+        leave();
+        return;
+    }
+    if (g_chartStage == 8 || g_chartStage == 9) {
+        // Stage 8: the first chart's full tick list opened by its hot key, and the program left
+        // with it open; stage 9 notes the title bars as the next start shows them.
+        if (g_chartStage == 8) {
+            ClickMiddle(*charts[0]);
+            platform::testinput::TypeKey(::GetFocus(), '2', nullptr, platform::testinput::kCtrl);
+            platform::PumpPending();
+        }
+        NoteTitleBars(view, g_chartStage == 8 ? "set" : "again");
         leave();
         return;
     }

@@ -181,3 +181,22 @@ TEST_F(ChartKeptProgram, AZoomedOutCustomPeriodChartComesBackFilledWithItsBars) 
     EXPECT_EQ(Get(again, "again.barwidth"), "1") << told;
     EXPECT_EQ(Get(again, "again.shown"), Get(again, "again.wanted")) << "the bars fill the chart\n" << told;
 }
+
+// A chart left with its full tick list open comes back with it, and its title bar carries the
+// controls of the chart under the list, each on the bar or in its overflow menu, the linkage
+// button on the bar, as before the quit; every other chart's bar too.
+TEST_F(ChartKeptProgram, AFullTickListOpenAtTheQuitComesBackWithEveryTitleBarControl) {
+    Facts_t first, again;
+    std::string told;
+    RunTwoStarts(8, first, again, told, 9);
+    const int charts = std::atoi(Get(first, "set.charts").c_str());
+    ASSERT_GE(charts, 1) << told;
+    ASSERT_EQ(Get(first, "set.c0.type"), "4") << "the full tick list opened\n" << told;
+    ASSERT_EQ(Get(again, "again.charts"), Get(first, "set.charts")) << told;
+    EXPECT_EQ(Get(again, "again.c0.type"), "4") << "it comes back open\n" << told;
+    for (int i = 0; i < charts; ++i) {
+        const std::string c = ".c" + std::to_string(i) + ".unreachable";
+        EXPECT_EQ(Get(first, "set" + c), "") << "before the quit\n" << told;
+        EXPECT_EQ(Get(again, "again" + c), "") << "after the start\n" << told;
+    }
+}

@@ -3,6 +3,7 @@
 // live prices and switch, and how they look.
 #include "chart/ChartTestUtil.h"
 #include "TextFaults.h"
+#include "TitleBarReach.h"
 
 #include <cstring>
 #include <functional>
@@ -214,6 +215,77 @@ TEST_F(ChartPanelsTest, ToolButtonsGiveWayToTheOverflowMenuAsTheBarNarrows) {
     ASSERT_FALSE(shown[0].empty());
     EXPECT_EQ(shown[0][0].first, CTitleWnd::kFoldedPeriod);
     EXPECT_GE(shown[1].size(), 11u) << "the period menu";
+}
+
+// At every width the bar passes through, growing and narrowing, and with every product name,
+// each control of the title bar stands on it whole or is an item of its overflow menu, and the
+// linkage button stands; beside each chart and over the full tick list, in English and Vietnamese.
+TEST_F(ChartPanelsTest, EveryTitleBarControlStandsOrIsInTheOverflowMenuAtEveryWidth) {
+    LoadDict({MakeDictItem("101", "XAUUSD", kKey, 2, "现货黄金", "Spot Gold"),
+              MakeDictItem("102", "XAGUSD", kKey, 3, "现货白银", "Spot Silver"),
+              MakeDictItem("103", "XPTUSD", kKey, 2, "现货铂金", "Spot Platinum"),
+              MakeDictItem("104", "USDX", kKey, 3, "美元指数", "US Dollar Index")});
+    const std::int32_t products[] = {id, PackId("103"), PackId("104")};
+    std::vector<int> widths = {1400, 960, 900, 800, 760, 740, 734, 720, 700, 680, 660, 640, 620, 600,
+                               580, 560, 520, 480, 440, 410, 380, 350, 320, 300, 280, 250, 230, 200};
+    widths.insert(widths.end(), widths.rbegin() + 1, widths.rend());  // and back up
+    for (int lang : {2, 3}) {
+        CTextRes::GetInstance()->SetLangType(lang);
+        for (int type : {CT_KLINE, CT_INTRADAY, CT_TICK, CT_TICK_LIST}) {
+            CKLineView* v = MakeView(widths.front());
+            v->SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
+            v->SwitchChartType(type);
+            platform::PumpPending();
+            CTitleWnd& t = v->GetTitleWnd();
+            const int barType = type == CT_TICK_LIST ? CT_KLINE : type;
+            for (int w : widths) {
+                view->MoveWindow(CRect(0, 0, w + 2, 502));
+                for (std::int32_t product : products) {
+                    t.SetProduct(product);
+                    EXPECT_EQ(kvz3test::UnreachableTitleControls(t, v->GetScreen(), barType), "")
+                        << "language " << lang << ", chart type " << type << ", " << w << " px, product " << product;
+                }
+            }
+        }
+    }
+}
+
+// A chart whose full tick list is open when it is made (a start with the list open) lays its
+// title bar out once it has its size, with the controls of the chart under the list, as the
+// chart itself does when the list closes; nothing is cut or lost.
+TEST_F(ChartPanelsTest, AFullTickListOpenFromTheStartHasTheTitleBarOfItsChart) {
+    LoadDict({MakeDictItem("101", "XAUUSD", kKey, 2, "现货黄金", "Spot Gold"),
+              MakeDictItem("103", "XPTUSD", kKey, 2, "现货铂金", "Spot Platinum")});
+    CTextRes::GetInstance()->SetLangType(3);
+    for (int w : {700, 640, 420}) {
+        page = std::make_unique<ChartHost>(w + 2, 502);
+        view = std::make_unique<CKLineView>();
+        view->SetChartNumber(1);
+        ASSERT_TRUE(view->CreatePane(page.get(), 100, u"KvzKLineView"));
+        StoreBars(PackId("103"), 120);
+        view->LoadProduct(PackId("103"), static_cast<int>(kKey), CT_TICK_LIST, 0);
+        platform::PumpPending();
+        view->MoveWindow(CRect(0, 0, w + 2, 502));
+        platform::PumpPending();
+        ASSERT_EQ(view->GetChartType(), CT_TICK_LIST);
+        CTitleWnd& t = view->GetTitleWnd();
+        CVirtualScreen& s = view->GetScreen();
+        EXPECT_EQ(kvz3test::UnreachableTitleControls(t, s, CT_KLINE), "") << w << " px over the tick list";
+        std::vector<RECT> overList;
+        for (CWnd* b : {static_cast<CWnd*>(&t.m_btnProduct), static_cast<CWnd*>(&t.m_btnLink)}) overList.push_back(CtrlRect(*b));
+        view->OnFullTickListEscape();
+        platform::PumpPending();
+        ASSERT_EQ(view->GetChartType(), CT_KLINE);
+        EXPECT_EQ(kvz3test::UnreachableTitleControls(t, s, CT_KLINE), "") << w << " px on the K-line chart";
+        std::vector<RECT> onChart;
+        for (CWnd* b : {static_cast<CWnd*>(&t.m_btnProduct), static_cast<CWnd*>(&t.m_btnLink)}) onChart.push_back(CtrlRect(*b));
+        for (std::size_t i = 0; i < onChart.size(); ++i) {
+            EXPECT_EQ(overList[i].left, onChart[i].left) << w << " px, control " << i;
+            EXPECT_EQ(overList[i].right, onChart[i].right) << w << " px, control " << i;
+        }
+        view.reset();
+        page.reset();
+    }
 }
 
 // The caption buttons stand at their places in every language and skin: on the K-line chart the
