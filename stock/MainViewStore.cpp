@@ -147,8 +147,15 @@ bool CMainView::RestorePage(const std::uint8_t* blob, int size) {
             ITreeNode* a = built[static_cast<std::size_t>(n.first)];
             ITreeNode* b = built[static_cast<std::size_t>(n.second)];
             built[static_cast<std::size_t>(n.first)] = built[static_cast<std::size_t>(n.second)] = nullptr;
-            // The page is laid out over the view right after; the stored rectangle is not trusted.
-            built[i] = new CSeparateBar(n.ratio, 0, 0, 0, 0, n.orientation, a, b, nullptr, 0);
+            // The page is laid out over the view right after; the stored rectangle is not trusted
+            // for the place, only to find the separator the split had (a restored page lays out
+            // as the page that was saved, and saving it unchanged gives the same bytes).
+            const PageNode& na = nodes[static_cast<std::size_t>(n.first)];
+            const PageNode& nb = nodes[static_cast<std::size_t>(n.second)];
+            const int separator = a && b ? SavedSeparatorWidth(n.rect, n.orientation, n.ratio, *a, *b, na.split ? &na.rect : nullptr,
+                                                               nb.split ? &nb.rect : nullptr)
+                                         : 0;
+            built[i] = new CSeparateBar(n.ratio, 0, 0, 0, 0, n.orientation, a, b, nullptr, separator);
         } else {
             PaneRecord* record = CopyPaneRecord(blob + n.recordOffset, n.recordSize);
             m_nRestoredCharts = chartNumber[i];

@@ -411,7 +411,10 @@ void CReportView::OnShowPage(int index, bool chosen) {
     if (!m_pTabs) return;
     if (index >= 0 && index < static_cast<int>(m_pTabs->GetPageList().size()) && index != m_pTabs->m_nCurSel)
         m_pTabs->SetCurSel(index);
-    if (const tagPAGEITEM cur = GetCurTab(); chosen && cur.key != -1) m_chosenTab = cur;
+    if (const tagPAGEITEM cur = GetCurTab(); chosen && cur.key != -1) {
+        m_chosenTab = cur;
+        m_nWantedProduct = 0;
+    }
     OnShowTypeInner();
     const int i = m_pTabs->m_nCurSel;
     if (i >= 0 && i < CPageWnd::kSlots) {
@@ -491,6 +494,19 @@ void CReportView::RefreshData(bool active, const GridRowRequest* range) {
     }
     if (m_pDeep) m_pDeep->CancelPendingRequest();
     if (m_grid.UpdateMarketDataEx(block, range, active)) m_bRefreshPending = true;
+    SelectWantedProduct();
+}
+
+void CReportView::SelectWantedProduct() {
+    if (m_nWantedProduct <= 0 || !m_bGridMode) return;
+    const int row = m_grid.FindProductRow(m_nWantedProduct, true);
+    if (row <= 0) return;
+    if (const int i = GetCurTabIndex(); i >= 0 && i < CPageWnd::kSlots) {
+        m_pTabs->m_nTopRow[i] = row;
+        m_pTabs->m_nSelSlot[i] = m_nWantedProduct;
+        m_pTabs->m_bSelSet[i] = 1;
+    }
+    m_nWantedProduct = 0;
 }
 
 void CReportView::ShowBlock(bool gridMode) {
@@ -666,6 +682,9 @@ bool CReportView::ApplyPaneRecord(const void* record, std::size_t size) {
     // has it, as they do a tab the user clicked.
     const tagPAGEITEM wanted{CString(), rec.tabKey};
     if (rec.tabKey > 0 && rec.tabKey != 255) m_chosenTab = wanted;
+    // The selected product likewise, once the rows show it (at a start they come after the page
+    // is restored, and the tabs may not be there yet).
+    m_nWantedProduct = rec.focusProduct > 0 ? rec.focusProduct : 0;
     const int tabs = m_pTabs ? static_cast<int>(m_pTabs->GetPageList().size()) : 0;
     if (tabs == 0) return false;
     if (const int found = rec.tabKey > 0 ? FindTab(wanted) : -1; found >= 0) m_pTabs->SetCurSel(found);
@@ -687,8 +706,8 @@ bool CReportView::ApplyPaneRecord(const void* record, std::size_t size) {
     }
     g->m_nFirstRowNumber = rec.firstRowNumber < 0 || rec.firstRowNumber > g->m_nTotalRows ? 1 : rec.firstRowNumber;
     if (rec.scrollRow > 0) g->ScrollToRow(rec.scrollRow);
-    // Scrolling moves the focus; the saved product is selected after it.
-    if (rec.focusProduct > 0) m_grid.FindProductRow(rec.focusProduct, true);
+    // Scrolling moves the focus; the saved product is selected after it, or once the rows show it.
+    m_nWantedProduct = rec.focusProduct > 0 && m_grid.FindProductRow(rec.focusProduct, true) <= 0 ? rec.focusProduct : 0;
     return true;
 }
 
@@ -1082,6 +1101,7 @@ int CReportView::GetCurBlock() const {
 }
 
 void CReportView::OnItemChanged() {
+    m_nWantedProduct = 0;  // the user chose a row
     const tagPAGEITEM tab = GetCurTab();
     const QuoteRecord* q = m_grid.FindSelectedQuote();
     if (tab.key != -1 && q && q->productId != g_lastLinkedProduct) {
@@ -1123,7 +1143,9 @@ void CReportView::SelectProduct(std::int32_t id) {
         }
     };
     if (tab.key != -1 && tab.key != 255 && fenlei.HasProduct(static_cast<std::uint32_t>(tab.key), id)) {
-        remember(m_grid.FindProductRow(id, true));
+        const int row = m_grid.FindProductRow(id, true);
+        remember(row);
+        m_nWantedProduct = row > 0 ? 0 : id;
         return;
     }
     int index = 0;
@@ -1131,7 +1153,9 @@ void CReportView::SelectProduct(std::int32_t id) {
         if (t.key != 255 && t.key != tab.key && fenlei.HasProduct(static_cast<std::uint32_t>(t.key), id)) {
             m_pTabs->SetCurSel(index);
             OnShowTypeInner();
-            remember(m_grid.FindProductRow(id, true));
+            const int row = m_grid.FindProductRow(id, true);
+            remember(row);
+            m_nWantedProduct = row > 0 ? 0 : id;
             RestoreSelection();
             return;
         }

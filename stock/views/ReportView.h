@@ -119,6 +119,9 @@ public:
     void SelectProduct(std::int32_t id);
     void LinkProduct(std::int32_t id);
     void RestoreSelection();
+    // The product to select once the rows show it (0 for none): a page restored at a start, or a
+    // product linked from a chart, names it before the board's rows have come.
+    std::int32_t WantedProduct() const { return m_nWantedProduct; }
     void OpenChart(int chartKind, bool linked);
 
     // ---- Pane record ----
@@ -226,6 +229,9 @@ private:
     unsigned long long m_lastTabTick = 0;
     bool m_bGridMode = true;
     int m_nTabRetry = 0;
+    std::int32_t m_nWantedProduct = 0;
+    // Selects the wanted product when the rows have it now.
+    void SelectWantedProduct();
     // The tab the user chose: it is chosen again whenever the tabs are built anew (a login again
     // empties and refills the groups), as soon as it is there. Watch-lists share key 255, so
     // their name tells them apart.

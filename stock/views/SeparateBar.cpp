@@ -63,6 +63,16 @@ SplitRects ComputeSplit(const CRect& r, int orientation, double ratio, int s, co
     return out;
 }
 
+int SavedSeparatorWidth(const CRect& rect, int orientation, double ratio, const ITreeNode& first,
+                        const ITreeNode& second, const CRect* firstRect, const CRect* secondRect) {
+    if (!firstRect && !secondRect) return 0;
+    for (int s = 0; s <= kMaxSeparatorWidth; ++s) {
+        const SplitRects r = ComputeSplit(rect, orientation, ratio, s, first, second);
+        if ((!firstRect || ::EqualRect(&r.first, firstRect)) && (!secondRect || ::EqualRect(&r.second, secondRect))) return s;
+    }
+    return 0;
+}
+
 CSeparateBar::CSeparateBar(double ratio, int left, int top, int right, int bottom, int orientation, ITreeNode* first,
                            ITreeNode* second, ITreeNode* parent, int separatorWidth)
     : ITreeNode(parent),

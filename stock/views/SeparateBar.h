@@ -50,3 +50,11 @@ struct SplitRects {
 };
 SplitRects ComputeSplit(const CRect& rect, int orientation, double ratio, int separatorWidth, const ITreeNode& first,
                         const ITreeNode& second);
+
+// The separator width a split was saved with, read back from its saved rectangles: the page keeps
+// no separator width, but a child split keeps its rectangle, and the width that lays that child
+// out where it was is the one the split had (the default page's board stands 2 px off the rest).
+// 0 when no child keeps a rectangle or no width up to kMaxSeparatorWidth fits.
+constexpr int kMaxSeparatorWidth = 8;
+int SavedSeparatorWidth(const CRect& rect, int orientation, double ratio, const ITreeNode& first,
+                        const ITreeNode& second, const CRect* firstRect, const CRect* secondRect);

@@ -226,6 +226,31 @@ TEST_F(PageTest, SavedPageComesBackAfterARestartOfTheView) {
     EXPECT_TRUE(view().FindFirstPane(BUSINESS_KLINE_VIEW)->IsWindowVisible());
 }
 
+// A page restored at the size it was saved at lays out as it was: the default page's board stands
+// 2 px off the rest, in the restored page too, and the page saved again is the same bytes, so a
+// quit with nothing changed has nothing to write.
+TEST_F(PageTest, ARestoredPageLaysOutAsThePageThatWasSaved) {
+    view().InitDefaultPage();
+    platform::PumpPending();
+    const std::vector<std::uint8_t> blob = SerialisePage(view().GetRoot());
+    ASSERT_TRUE(view().RestorePage(blob.data(), static_cast<int>(blob.size())));
+    platform::PumpPending();
+    const std::vector<std::uint8_t> again = SerialisePage(view().GetRoot());
+    EXPECT_EQ(again, blob);
+    std::vector<PageNode> was, now;
+    ASSERT_TRUE(ParsePageBlob(blob.data(), static_cast<int>(blob.size()), was, nullptr));
+    ASSERT_TRUE(ParsePageBlob(again.data(), static_cast<int>(again.size()), now, nullptr));
+    ASSERT_EQ(now.size(), was.size());
+    for (std::size_t i = 0; i < was.size(); ++i)
+        if (was[i].split)
+            EXPECT_TRUE(::EqualRect(&now[i].rect, &was[i].rect)) << "split " << i << ": " << now[i].rect.left << " was " << was[i].rect.left;
+    IBusinessWnd* board = view().FindFirstPane(BUSINESS_QUOTE_BOARD);
+    IBusinessWnd* chart = view().FindFirstPane(BUSINESS_KLINE_VIEW);
+    ASSERT_TRUE(board && chart);
+    EXPECT_EQ(board->m_rect.Width(), 300);
+    EXPECT_EQ(chart->m_rect.left - board->m_rect.right, 2) << "the separator beside the board";
+}
+
 TEST_F(PageTest, LatestPageIsKeptAtExitUnderItsFixedName) {
     CLangPublic::GetInstance()->SetLang(LANG_ENG);
     view().InitDefaultPage();

@@ -196,6 +196,10 @@ protected:
         broker->Wait(10000);
     }
 
+    // A start and a quit with nothing changed, then one after a change of the page, on the
+    // read-only account folder the first `writableStarts` starts left.
+    void QuitWithNothingChanged(int writableStarts);
+
     std::function<void()> prepare_;
 };
 
@@ -225,14 +229,15 @@ TEST_F(WriteFailuresProgram, AReadOnlyAccountFolderRefusesEveryWriteOfAUserWhoIs
 
 // The same read-only account folder: a start and a quit with nothing changed write nothing at all
 // (the page kept at the exit, the settings database, the cookies, the web replies) and tell
-// nothing of the database; a quit after a change of the page tells its refusal once.
-TEST_F(WriteFailuresProgram, AQuitThatChangedNothingWritesNothingWhereAChangeIsRefused) {
+// nothing of the database; a quit after a change of the page tells its refusal once. The account's
+// files are those its first `writableStarts` starts left: after the first, the page kept is the
+// default page as it was built; after the second, that page as a start restores it.
+void WriteFailuresProgram::QuitWithNothingChanged(int writableStarts) {
     std::vector<std::string> wrapper;
     if (!kvz3test::NotRootWrapper(KVZ3_APP_PROBE, wrapper)) GTEST_SKIP() << "the build cannot be run by a user who is not root";
     std::unique_ptr<ChildProcess> broker = StartBroker();
-    // The account's files as its first two starts leave them.
-    for (const char* name : {"first", "second"}) {
-        const fs::path report = dir_.path() / name;
+    for (int i = 0; i < writableStarts; ++i) {
+        const fs::path report = dir_.path() / ("start" + std::to_string(i));
         ASSERT_EQ(Run({}, {"--start-report", report.string()}, report), 0) << Logs();
     }
     const fs::path account = AccountFolder();
@@ -265,5 +270,12 @@ TEST_F(WriteFailuresProgram, AQuitThatChangedNothingWritesNothingWhereAChangeIsR
     broker->Signal(SIGTERM);
     broker->Wait(10000);
 }
+
+TEST_F(WriteFailuresProgram, AQuitThatChangedNothingWritesNothingWhereAChangeIsRefused) { QuitWithNothingChanged(2); }
+
+// The account set up by one start of root's (the page kept is the default page as it was built),
+// then used by a user who may not write it: the page a start restores is that page, its board's
+// selected row and its separators included, so a quit with nothing changed has nothing to write.
+TEST_F(WriteFailuresProgram, AfterOneStartOfRootsAUserWhoMayNotWriteIsToldNothingAtAQuit) { QuitWithNothingChanged(1); }
 
 }  // namespace

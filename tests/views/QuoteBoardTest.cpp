@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "ShippedConfig.h"
@@ -571,6 +572,70 @@ TEST_F(QuoteBoardTest, ARestoredBoardComesToItsTabOnceTheTradingSideOffersIt) {
     ASSERT_EQ(MarketTabs(), 2);
     EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kQuoteBoardForex));
     EXPECT_EQ(Names(), std::vector<CString>{u"Euro"});
+}
+
+// A board restored at a start, before its quotes have come (the page is restored as the window
+// opens, the quotes follow): the product selected when the page was saved, or one a chart links
+// meanwhile, is selected once the rows show it. (The restored board kept no selection, so the page
+// kept at the quit differed from the page restored, and a quit with nothing changed wrote it.)
+TEST_F(QuoteBoardTest, ARestoredBoardSelectsItsProductOnceTheQuotesCome) {
+    board->SendMessage(WM_SHOW_PAGE, 0, 0);
+    ASSERT_EQ(board->GetCurTab().key, static_cast<int>(kQuoteBoardMetals));
+    board->GetGridManager().FindProductRow(platinum, true);
+    std::unique_ptr<BoardPaneRecord> saved(board->SavePaneRecord());
+    ASSERT_EQ(saved->focusProduct, platinum);
+    const auto AddProducts = [&] {
+        for (const char* id : {"101", "102", "103", "201"})
+            CTradeData::GetInstance()->AddOrUpdateProduct(MakeSymbol(static_cast<std::uint32_t>(PackId(id)), id, 2));
+        for (int i = 0; i < 4; ++i) board->SendMessage(WM_TIMER, CReportView::kRefreshTimer, 0);
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void()> beforeQuotes;
+        std::int32_t selected;
+        bool tabsLater = false;  // the trading side offers the products after the page is restored
+    };
+    const Case cases[] = {
+        {"the saved product", [&] { board->ApplyPaneRecord(saved.get(), sizeof *saved); }, platinum},
+        {"the saved product, the tabs coming later", [&] { board->ApplyPaneRecord(saved.get(), sizeof *saved); }, platinum, true},
+        {"a product a chart links",
+         [&] {
+             board->ApplyPaneRecord(saved.get(), sizeof *saved);
+             board->LinkProduct(silver);
+         },
+         silver},
+        {"a tab the user chose drops it",
+         [&] {
+             board->ApplyPaneRecord(saved.get(), sizeof *saved);
+             board->OnShowPage(1, true);
+             board->OnShowPage(0, true);
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        market().ClearData();
+        ASSERT_NO_FATAL_FAILURE(RemakeBoardWithoutProducts(true));
+        if (!c.tabsLater) AddProducts();
+        Pump();
+        c.beforeQuotes();
+        if (c.tabsLater) AddProducts();
+        Pump();
+        ASSERT_EQ(board->GetCurTab().key, static_cast<int>(kQuoteBoardMetals));
+        ASSERT_EQ(Row(platinum), -1) << "no quotes yet";
+        EXPECT_EQ(board->GetCurBlock(), 0);
+
+        // The quotes come: the store's notice refreshes the board.
+        Page(kQuoteBoardMetals, {MakeQuote(gold, kQuoteBoardMetals, 2350.25f, kQuoteBoardTime), MakeQuote(silver, kQuoteBoardMetals, 28.125f, kQuoteBoardTime),
+                                 MakeQuote(platinum, kQuoteBoardMetals, 960.5f, kQuoteBoardTime)});
+        board->SendMessage(WM_DATA_UPDATE, DU_MARKET_LIST_DONE, 0);
+        Pump();
+        ASSERT_GT(Row(platinum), 0);
+        EXPECT_EQ(board->GetCurBlock(), c.selected);
+        std::unique_ptr<BoardPaneRecord> again(board->SavePaneRecord());
+        if (c.selected == platinum) EXPECT_EQ(std::memcmp(again.get(), saved.get(), sizeof *saved), 0) << "the page saved again is the page restored";
+    }
 }
 
 // A tab shows its own products only, in the grid and in the depth tiles, whichever tab came first
