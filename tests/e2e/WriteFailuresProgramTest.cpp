@@ -253,10 +253,23 @@ void WriteFailuresProgram::QuitWithNothingChanged(int writableStarts) {
         for (const char* reply : {"redirect.txt", "redirect1.txt"}) all.erase((app_ / "config" / reply).string());
         return all;
     };
-    const auto before = files();
+    auto before = files();
     const fs::path third = dir_.path() / "third", told3 = dir_.path() / "told3";
     EXPECT_EQ(Run(wrapper, {"--start-report", third.string(), "--messages", told3.string()}, third), 0) << Logs();
-    EXPECT_EQ(Changed(before, files()), "");
+    auto after = files();
+    // The message centre's replies are kept as the broker sends them, and an earlier start may
+    // have quit before one came (or with another notice first): a reply with other bytes is the
+    // broker's change, not the quit's. One with the same bytes must keep its time.
+    const auto bytes = [](const std::string& kept) { return kept.substr(0, kept.rfind("\n@")); };
+    for (const char* reply : {"webmsg_notice.txt", "webmsgD_notice.txt", "webmsg.txt", "webmsgD.txt"}) {
+        const std::string path = (app_ / "config" / reply).string();
+        const auto was = before.find(path), now = after.find(path);
+        if (now != after.end() && (was == before.end() || bytes(was->second) != bytes(now->second))) {
+            before.erase(path);
+            after.erase(path);
+        }
+    }
+    EXPECT_EQ(Changed(before, after), "");
     EXPECT_EQ(Count(Told(told3), database), 0u) << Told(told3);
 
     // A column of the board moved: the page and the board's columns are the settings database's,
