@@ -129,8 +129,16 @@ void NoteActivated(const QWidget* win) {
 // Win32 moves the activation at once, for the keys typed next too; the toolkit waits for the
 // window system's word (on X, a round trip later), so a key that opened a window still counted
 // the window behind as the active one.
+//
+// The request goes to the window system even when the toolkit still counts the window as active:
+// a press on another of our windows has asked the window system to focus that one before the
+// toolkit heard of it, and when the press hides that window at once (a palette's close box), the
+// X server hands its focus to the root window, not back; no window then took the keys.
 void Activate(QWidget* win) {
-    win->activateWindow();
+    if (QWindow* handle = win->windowHandle(); handle && win->isVisible() && !(handle->flags() & Qt::WindowDoesNotAcceptFocus))
+        handle->requestActivate();
+    else
+        win->activateWindow();
     if (!win->isVisible()) return;
     QApplication::setActiveWindow(win);
     LastActivated() = win;
@@ -149,6 +157,16 @@ protected:
         // The window manager's activation (a click on a window) counts as the platform's does.
         if (e->type() == QEvent::WindowActivate && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow())
             NoteActivated(static_cast<QWidget*>(o));
+        // A press in a window that is not the focused one: the toolkit has asked the window system
+        // to activate that window before handing the press over. A window that hides at that
+        // press (a palette's close box) was the active one for the keys that follow.
+        if (e->type() == QEvent::MouseButtonPress && o->isWidgetType()) {
+            QWidget* win = static_cast<QWidget*>(o)->window();
+            QWindow* handle = win ? win->windowHandle() : nullptr;
+            if (handle && handle != QGuiApplication::focusWindow() && win->windowType() != Qt::Popup &&
+                win->windowType() != Qt::ToolTip && !(handle->flags() & Qt::WindowDoesNotAcceptFocus))
+                LastActivated() = win;
+        }
         if (e->type() != QEvent::Hide || e->spontaneous() || !o->isWidgetType()) return false;
         auto* w = static_cast<QWidget*>(o);
         if (!w->isWindow() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) return false;

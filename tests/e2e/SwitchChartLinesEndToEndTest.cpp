@@ -27,6 +27,7 @@
 #include "platform/Profile.h"
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
+#include "chart/TickWnd.h"
 #include "views/KLineView.h"
 
 namespace {
@@ -166,6 +167,57 @@ TEST_F(SwitchChartLines, ALineHalfMadeAtAnAccountSwitchIsDroppedAndAFinishedLine
     click(220, 60);
     EXPECT_LE(mgr.m_lines.size(), 1u) << "the half-made line was finished after the switch";
     EXPECT_EQ(LinesInFile(file), 1) << "the demo account's line file holds the half-made line or lost the finished one";
+}
+
+// The tick chart of the page across an account switch to the real account and back: once ticks
+// come again, its MACD pane carries its title with the lines' names, "MACD(12,26,9)" then
+// dif/dea/macd, as before the switch.
+TEST_F(SwitchChartLines, TheTickChartsIndicatorPaneKeepsItsTitleAcrossAnAccountSwitch) {
+    const std::string ini = dir.Utf8("config/demo/demoaccount.ini");
+    const CString password = platform::ProfileString(CString(platform::Utf8ToUtf16(ini).c_str()), u"account", u"password");
+    const CString demoName = platform::ProfileString(CString(platform::Utf8ToUtf16(ini).c_str()), u"account", u"name");
+    const std::uint32_t demoId = dlg->GetAccountId();
+    CMainView& view = frame->m_wndView;
+    view.InitDefaultPage();
+    platform::PumpPending();
+    auto* chart = dynamic_cast<CKLineView*>(view.FindFirstPane(BUSINESS_KLINE_VIEW));
+    ASSERT_TRUE(chart);
+    chart->ChooseProduct(gold);
+    ASSERT_TRUE(chart->RunCommand(33231));
+    CTickWnd& t = chart->GetTickWnd();
+    ZhiBiaoLineSet& macd = *t.m_subSets[0];
+    // The pane's title as drawn: the name with its parameters, then a title item per titled line.
+    const auto titled = [&] {
+        return t.HasTicks() && t.m_nId == gold && t.m_panes.size() == 5 && t.m_panes[1]->visible &&
+               macd.name == CString(u"MACD") && macd.lineCount == 3 && t.m_panes[1]->titleItems.size() == 4 &&
+               t.SetTitle(&macd) == CString(u"MACD(12,26,9)");
+    };
+    const auto described = [&] {
+        return std::string("ticks ") + std::to_string(t.Count()) + " visible " + std::to_string(t.m_panes[1]->visible) + " set " +
+               platform::Utf16ToUtf8(macd.name.view()) + " lines " + std::to_string(macd.lineCount) + " items " +
+               std::to_string(t.m_panes[1]->titleItems.size()) + " title " + platform::Utf16ToUtf8(t.SetTitle(&macd).view());
+    };
+    ASSERT_TRUE(platform::PumpUntil(titled, kEventWaitMs)) << "before the switch: " << described();
+
+    struct Step {
+        int real;
+        CString account;
+    } steps[] = {{1, u"86000001"}, {0, demoName}};
+    for (const Step& s : steps) {
+        const std::uint32_t before = dlg->GetAccountId();
+        dlg->SwitchLoginEx(s.real, s.account, password);
+        ASSERT_TRUE(platform::PumpUntil(
+            [&] { return dlg->GetAccountId() != 0 && dlg->GetAccountId() != before && dlg->MainWindowShown() && dlg->GetAccountSwitchFlag() == 0; },
+            kEventWaitMs))
+            << platform::Utf16ToUtf8(s.account.view());
+        // Ticks come again, and a newer one after them: the chart has drawn its page afresh.
+        ASSERT_TRUE(platform::PumpUntil([&] { return t.HasTicks() && t.m_nId == gold; }, kEventWaitMs));
+        const std::uint32_t newest = t.Tick(t.First() + t.Count() - 1).index;
+        ASSERT_TRUE(platform::PumpUntil([&] { return t.HasTicks() && t.Tick(t.First() + t.Count() - 1).index != newest; }, kEventWaitMs));
+        platform::PumpPending();
+        EXPECT_TRUE(titled()) << platform::Utf16ToUtf8(s.account.view()) << ": " << described();
+    }
+    EXPECT_EQ(dlg->GetAccountId(), demoId);
 }
 
 }  // namespace
