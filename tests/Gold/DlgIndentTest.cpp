@@ -1369,7 +1369,9 @@ TEST_F(PanelTest, TheSummaryTotalIsTheRoundedNetInTheNetsColour) {
         auto check = [&](const char* how) {
             const int total = Rows(CDlgIndent::ID_CHICANG_SUM);
             ASSERT_EQ(Cell(CDlgIndent::ID_CHICANG_SUM, total, 0), S("Total")) << how;
-            if (c.total) EXPECT_EQ(U8(Cell(CDlgIndent::ID_CHICANG_SUM, total, 4)), c.total) << how;
+            if (c.total) {
+                EXPECT_EQ(U8(Cell(CDlgIndent::ID_CHICANG_SUM, total, 4)), c.total) << how;
+            }
             EXPECT_EQ(panel->GetGrid(CDlgIndent::ID_CHICANG_SUM)->GetItemFgColour(total, 4), c.colour) << how;
         };
         Quote("101", bid, bid + 0.30);

@@ -242,8 +242,9 @@ TEST_F(PageTest, ARestoredPageLaysOutAsThePageThatWasSaved) {
     ASSERT_TRUE(ParsePageBlob(again.data(), static_cast<int>(again.size()), now, nullptr));
     ASSERT_EQ(now.size(), was.size());
     for (std::size_t i = 0; i < was.size(); ++i)
-        if (was[i].split)
+        if (was[i].split) {
             EXPECT_TRUE(::EqualRect(&now[i].rect, &was[i].rect)) << "split " << i << ": " << now[i].rect.left << " was " << was[i].rect.left;
+        }
     IBusinessWnd* board = view().FindFirstPane(BUSINESS_QUOTE_BOARD);
     IBusinessWnd* chart = view().FindFirstPane(BUSINESS_KLINE_VIEW);
     ASSERT_TRUE(board && chart);

@@ -324,7 +324,9 @@ TEST_F(DamagedFilesProgram, EachDamagedFileIsToldOnceAndTheNextStartIsQuiet) {
         Run({"--start-report", report.string(), "--messages", told.string()}, report);
         // Each damaged file makes one line in the log of the start that read it, however often it read it.
         for (const auto& [place, bytes] : kept)
-            if (place.filename().string().find(".page-") == std::string::npos) EXPECT_EQ(DamagedLines(place) - linesBefore[place], 1u) << place;
+            if (place.filename().string().find(".page-") == std::string::npos) {
+                EXPECT_EQ(DamagedLines(place) - linesBefore[place], 1u) << place;
+            }
         std::vector<std::string> shown = Messages(told);
         ASSERT_EQ(shown.size(), 1u) << ReadAll(told);
         EXPECT_EQ(shown[0].rfind("shown=1:", 0), 0u) << "told after the login's work: " << shown[0];

@@ -634,7 +634,9 @@ TEST_F(QuoteBoardTest, ARestoredBoardSelectsItsProductOnceTheQuotesCome) {
         ASSERT_GT(Row(platinum), 0);
         EXPECT_EQ(board->GetCurBlock(), c.selected);
         std::unique_ptr<BoardPaneRecord> again(board->SavePaneRecord());
-        if (c.selected == platinum) EXPECT_EQ(std::memcmp(again.get(), saved.get(), sizeof *saved), 0) << "the page saved again is the page restored";
+        if (c.selected == platinum) {
+            EXPECT_EQ(std::memcmp(again.get(), saved.get(), sizeof *saved), 0) << "the page saved again is the page restored";
+        }
     }
 }
 
