@@ -59,6 +59,15 @@ protected:
         platform::PumpPending();
         StopBroker();
     }
+    // The title bar's account switch to `account`, done once the new account's main window shows.
+    void SwitchTo(int real, const CString& account, const CString& password) {
+        const std::uint32_t before = dlg->GetAccountId();
+        dlg->SwitchLoginEx(real, account, password);
+        ASSERT_TRUE(platform::PumpUntil(
+            [&] { return dlg->GetAccountId() != 0 && dlg->GetAccountId() != before && dlg->MainWindowShown() && dlg->GetAccountSwitchFlag() == 0; },
+            kEventWaitMs))
+            << platform::Utf16ToUtf8(account.view());
+    }
     Windows windows;
     std::unique_ptr<CMainFrame> frame;
 };
@@ -149,14 +158,7 @@ TEST_F(SwitchChartLines, ALineHalfMadeAtAnAccountSwitchIsDroppedAndAFinishedLine
         int real;
         CString account;
     } steps[] = {{1, u"86000001"}, {0, demoName}};
-    for (const Step& s : steps) {
-        const std::uint32_t before = dlg->GetAccountId();
-        dlg->SwitchLoginEx(s.real, s.account, password);
-        ASSERT_TRUE(platform::PumpUntil(
-            [&] { return dlg->GetAccountId() != 0 && dlg->GetAccountId() != before && dlg->MainWindowShown() && dlg->GetAccountSwitchFlag() == 0; },
-            kEventWaitMs))
-            << platform::Utf16ToUtf8(s.account.view());
-    }
+    for (const Step& s : steps) ASSERT_NO_FATAL_FAILURE(SwitchTo(s.real, s.account, password));
     ASSERT_EQ(dlg->GetAccountId(), demoId);
     EXPECT_FALSE(halfMade()) << "the line begun before the switch is still being drawn";
     EXPECT_EQ(CurDrawLineType[DCK_KLINE], DLT_NONE) << "the line tool stays chosen after the switch";
@@ -204,12 +206,7 @@ TEST_F(SwitchChartLines, TheTickChartsIndicatorPaneKeepsItsTitleAcrossAnAccountS
         CString account;
     } steps[] = {{1, u"86000001"}, {0, demoName}};
     for (const Step& s : steps) {
-        const std::uint32_t before = dlg->GetAccountId();
-        dlg->SwitchLoginEx(s.real, s.account, password);
-        ASSERT_TRUE(platform::PumpUntil(
-            [&] { return dlg->GetAccountId() != 0 && dlg->GetAccountId() != before && dlg->MainWindowShown() && dlg->GetAccountSwitchFlag() == 0; },
-            kEventWaitMs))
-            << platform::Utf16ToUtf8(s.account.view());
+        ASSERT_NO_FATAL_FAILURE(SwitchTo(s.real, s.account, password));
         // Ticks come again, and a newer one after them: the chart has drawn its page afresh.
         ASSERT_TRUE(platform::PumpUntil([&] { return t.HasTicks() && t.m_nId == gold; }, kEventWaitMs));
         const std::uint32_t newest = t.Tick(t.First() + t.Count() - 1).index;
