@@ -143,7 +143,9 @@ TEST(DISABLED_BareXFocus, AnOwnedToolWindowHiddenByThePressOnItHandsTheKeysToIts
     x.Fake(XCB_KEY_PRESS, a);
     x.Fake(XCB_KEY_RELEASE, a);
     EXPECT_TRUE(platform::PumpUntil([&] { return !owner.seen.empty(); }, kEventWaitMs)) << "the key reached no window";
-    if (!owner.seen.empty()) EXPECT_EQ(owner.seen.front().w, static_cast<WPARAM>('A'));
+    if (!owner.seen.empty()) {
+        EXPECT_EQ(owner.seen.front().w, static_cast<WPARAM>('A'));
+    }
     palette.DestroyWindow();
     owner.DestroyWindow();
 }
