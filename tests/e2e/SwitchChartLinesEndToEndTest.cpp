@@ -59,6 +59,20 @@ protected:
         platform::PumpPending();
         StopBroker();
     }
+    // A value of the demo account the broker wrote into the program folder.
+    CString DemoAccountValue(const char16_t* key) const {
+        const std::string ini = dir.Utf8("config/demo/demoaccount.ini");
+        return platform::ProfileString(CString(platform::Utf8ToUtf16(ini).c_str()), u"account", key);
+    }
+    // The default page's chart, showing Spot Gold.
+    CKLineView* PageChartOnGold() {
+        CMainView& view = frame->m_wndView;
+        view.InitDefaultPage();
+        platform::PumpPending();
+        auto* chart = dynamic_cast<CKLineView*>(view.FindFirstPane(BUSINESS_KLINE_VIEW));
+        if (chart) chart->ChooseProduct(gold);
+        return chart;
+    }
     // The title bar's account switch to `account`, done once the new account's main window shows.
     void SwitchTo(int real, const CString& account, const CString& password) {
         const std::uint32_t before = dlg->GetAccountId();
@@ -75,12 +89,8 @@ protected:
 TEST_F(SwitchChartLines, AnAccountSwitchLeavesNoLineOfTheOldAccountOnTheChart) {
     sim::GatewayAccount second;
     ASSERT_TRUE(gateway->Accounts().Add("demo2", "second-pass", 25000, &second));
-    CMainView& view = frame->m_wndView;
-    view.InitDefaultPage();
-    platform::PumpPending();
-    auto* chart = dynamic_cast<CKLineView*>(view.FindFirstPane(BUSINESS_KLINE_VIEW));
+    CKLineView* chart = PageChartOnGold();
     ASSERT_TRUE(chart);
-    chart->ChooseProduct(gold);
     chart->GetTradeLines().SetShowMode(1);
     CKLineWnd& k = chart->GetKLineWnd();
     ASSERT_TRUE(platform::PumpUntil([&] { return k.m_bData && k.m_nId == gold && k.VisibleCount() >= 2; }, kEventWaitMs));
@@ -114,16 +124,10 @@ int LinesInFile(const CString& path) {
 // before the switch and wrote it into the demo account's file.)
 TEST_F(SwitchChartLines, ALineHalfMadeAtAnAccountSwitchIsDroppedAndAFinishedLineKept) {
     using namespace platform::testinput;
-    const std::string ini = dir.Utf8("config/demo/demoaccount.ini");
-    const CString password = platform::ProfileString(CString(platform::Utf8ToUtf16(ini).c_str()), u"account", u"password");
-    const CString demoName = platform::ProfileString(CString(platform::Utf8ToUtf16(ini).c_str()), u"account", u"name");
+    const CString password = DemoAccountValue(u"password"), demoName = DemoAccountValue(u"name");
     const std::uint32_t demoId = dlg->GetAccountId();
-    CMainView& view = frame->m_wndView;
-    view.InitDefaultPage();
-    platform::PumpPending();
-    auto* chart = dynamic_cast<CKLineView*>(view.FindFirstPane(BUSINESS_KLINE_VIEW));
+    CKLineView* chart = PageChartOnGold();
     ASSERT_TRUE(chart);
-    chart->ChooseProduct(gold);
     CKLineWnd& k = chart->GetKLineWnd();
     ASSERT_TRUE(platform::PumpUntil([&] { return k.m_bData && k.m_nId == gold && k.VisibleCount() >= 20; }, kEventWaitMs));
     platform::PumpPending();
@@ -175,16 +179,10 @@ TEST_F(SwitchChartLines, ALineHalfMadeAtAnAccountSwitchIsDroppedAndAFinishedLine
 // come again, its MACD pane carries its title with the lines' names, "MACD(12,26,9)" then
 // dif/dea/macd, as before the switch.
 TEST_F(SwitchChartLines, TheTickChartsIndicatorPaneKeepsItsTitleAcrossAnAccountSwitch) {
-    const std::string ini = dir.Utf8("config/demo/demoaccount.ini");
-    const CString password = platform::ProfileString(CString(platform::Utf8ToUtf16(ini).c_str()), u"account", u"password");
-    const CString demoName = platform::ProfileString(CString(platform::Utf8ToUtf16(ini).c_str()), u"account", u"name");
+    const CString password = DemoAccountValue(u"password"), demoName = DemoAccountValue(u"name");
     const std::uint32_t demoId = dlg->GetAccountId();
-    CMainView& view = frame->m_wndView;
-    view.InitDefaultPage();
-    platform::PumpPending();
-    auto* chart = dynamic_cast<CKLineView*>(view.FindFirstPane(BUSINESS_KLINE_VIEW));
+    CKLineView* chart = PageChartOnGold();
     ASSERT_TRUE(chart);
-    chart->ChooseProduct(gold);
     ASSERT_TRUE(chart->RunCommand(33231));
     CTickWnd& t = chart->GetTickWnd();
     ZhiBiaoLineSet& macd = *t.m_subSets[0];
