@@ -37,6 +37,16 @@ struct WebOptions {
     std::string packageSha256;          // empty: 64 zeros
     // The file that keeps each login's uploaded portfolio across restarts; empty: memory only.
     std::string portfolioFile;
+    // Each request as it arrives, a line appended: method, path and, when the request carried
+    // one, its Cookie header ("GET /loginApi Cookie: a=1"); empty: none written.
+    std::string requestLog;
+};
+
+// A request as the web service received it.
+struct WebRequestSeen {
+    std::string method, path;
+    bool hasCookie = false;
+    std::string cookie;  // the Cookie header's value
 };
 
 // A page of the broker's site that the terminal opens by its client address kind (the [URL]
@@ -107,11 +117,14 @@ public:
     void SetStatementSource(StatementSource source);
 
     int Requests(const std::string& path) const;  // answered requests by path
+    std::vector<WebRequestSeen> Received() const;  // every request in the order they arrived
     std::vector<std::string> CollectedEvents() const;
 
 private:
     struct Request {
         std::string method, target, path, query, body;
+        bool hasCookie = false;
+        std::string cookie;
     };
     struct Reply {
         int status = 200;
@@ -161,6 +174,8 @@ private:
     std::string domainList_;
     std::map<std::string, int> counts_;
     std::vector<std::string> events_;
+    std::vector<WebRequestSeen> received_;
+    void Record(const Request& r);
     std::vector<WebCustomer> customers_;
     std::map<std::string, std::string> portfolios_;  // login -> document
     void LoadPortfolios();
