@@ -281,15 +281,9 @@ int WebServer::Requests(const std::string& path) const {
     return it == counts_.end() ? 0 : it->second;
 }
 
-std::vector<WebRequestSeen> WebServer::Received() const {
-    std::lock_guard lock(mutex_);
-    return received_;
-}
-
 void WebServer::Record(const Request& r) {
-    std::lock_guard lock(mutex_);
-    received_.push_back({r.method, r.path, r.hasCookie, r.cookie});
     if (opt_.requestLog.empty()) return;
+    std::lock_guard lock(mutex_);
     std::ofstream out(opt_.requestLog, std::ios::app);
     out << r.method << ' ' << r.path << (r.hasCookie ? " Cookie: " + r.cookie : std::string()) << '\n';
 }

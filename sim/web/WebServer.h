@@ -42,13 +42,6 @@ struct WebOptions {
     std::string requestLog;
 };
 
-// A request as the web service received it.
-struct WebRequestSeen {
-    std::string method, path;
-    bool hasCookie = false;
-    std::string cookie;  // the Cookie header's value
-};
-
 // A page of the broker's site that the terminal opens by its client address kind (the [URL]
 // keys of the environment's link file): the key, the path served and the page's heading.
 struct ClientPage {
@@ -117,7 +110,6 @@ public:
     void SetStatementSource(StatementSource source);
 
     int Requests(const std::string& path) const;  // answered requests by path
-    std::vector<WebRequestSeen> Received() const;  // every request in the order they arrived
     std::vector<std::string> CollectedEvents() const;
 
 private:
@@ -174,7 +166,6 @@ private:
     std::string domainList_;
     std::map<std::string, int> counts_;
     std::vector<std::string> events_;
-    std::vector<WebRequestSeen> received_;
     void Record(const Request& r);
     std::vector<WebCustomer> customers_;
     std::map<std::string, std::string> portfolios_;  // login -> document
