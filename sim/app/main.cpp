@@ -57,6 +57,7 @@ void Usage() {
         "         [--gateway-cert PEM --gateway-key PEM] [--market-hours] [--max-deviation POINTS (100; 0 none)]\n"
         "         [--demo-mobile NUMBER (13600000000; the demo account's mobile login, prefix 86; \"\" none)]\n"
         "         [--web-port N] [--web-tls-port N] [--web-delay-ms N] [--web-refuse] [--web-malformed] [--web-version A.B.C]\n"
+        "         [--web-request-log FILE (each web request's method, path and Cookie header, a line each)]\n"
         "         [--socks5-port N [--socks5-user NAME --socks5-password TEXT] [--socks5-only]]\n"
         "SIGUSR1 ends the market's day: the broker's clock moves on to the start of the next trading day.\n");
 }
@@ -164,6 +165,7 @@ int main(int argc, char** argv) {
         else if (a == "--web-refuse") web.refuse = true;
         else if (a == "--web-malformed") web.malformed = web.malformedAll = true;
         else if (a == "--web-version") web.version = next("--web-version");
+        else if (a == "--web-request-log") web.requestLog = next("--web-request-log");
         else if (a == "--socks5-port") socks.port = std::atoi(next("--socks5-port")), socksWanted = true;
         else if (a == "--socks5-user") socks.user = next("--socks5-user");
         else if (a == "--socks5-password") socks.password = next("--socks5-password");

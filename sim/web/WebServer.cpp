@@ -281,6 +281,13 @@ int WebServer::Requests(const std::string& path) const {
     return it == counts_.end() ? 0 : it->second;
 }
 
+void WebServer::Record(const Request& r) {
+    if (opt_.requestLog.empty()) return;
+    std::lock_guard lock(mutex_);
+    std::ofstream out(opt_.requestLog, std::ios::app);
+    out << r.method << ' ' << r.path << (r.hasCookie ? " Cookie: " + r.cookie : std::string()) << '\n';
+}
+
 std::vector<std::string> WebServer::CollectedEvents() const {
     std::lock_guard lock(mutex_);
     return events_;
@@ -354,12 +361,21 @@ void WebServer::Serve(int fd, bool tls) {
     const std::size_t cl = lower.find("\r\ncontent-length:");
     if (cl != std::string::npos) want = std::strtoul(head.c_str() + cl + 17, nullptr, 10);
     if (want > kMaxRequest) return;
+    // Every Cookie header the request carried, joined as one.
+    for (std::size_t at = lower.find("\r\ncookie:"); at != std::string::npos; at = lower.find("\r\ncookie:", at + 2)) {
+        std::size_t from = at + 9;
+        while (from < head.size() && (head[from] == ' ' || head[from] == '\t')) ++from;
+        const std::size_t end = head.find("\r\n", from);
+        r.cookie += (r.hasCookie ? "; " : "") + head.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        r.hasCookie = true;
+    }
     r.body = data.substr(headerEnd + 4);
     while (r.body.size() < want) {
         const long n = c.Read(buf, sizeof buf);
         if (n <= 0) return;
         r.body.append(buf, static_cast<std::size_t>(n));
     }
+    Record(r);
     const int delay = delayMs_;
     for (int waited = 0; waited < delay && !stop_; waited += 20) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (refuse_ || stop_) return;

@@ -37,6 +37,9 @@ struct WebOptions {
     std::string packageSha256;          // empty: 64 zeros
     // The file that keeps each login's uploaded portfolio across restarts; empty: memory only.
     std::string portfolioFile;
+    // Each request as it arrives, a line appended: method, path and, when the request carried
+    // one, its Cookie header ("GET /loginApi Cookie: a=1"); empty: none written.
+    std::string requestLog;
 };
 
 // A page of the broker's site that the terminal opens by its client address kind (the [URL]
@@ -112,6 +115,8 @@ public:
 private:
     struct Request {
         std::string method, target, path, query, body;
+        bool hasCookie = false;
+        std::string cookie;
     };
     struct Reply {
         int status = 200;
@@ -161,6 +166,7 @@ private:
     std::string domainList_;
     std::map<std::string, int> counts_;
     std::vector<std::string> events_;
+    void Record(const Request& r);
     std::vector<WebCustomer> customers_;
     std::map<std::string, std::string> portfolios_;  // login -> document
     void LoadPortfolios();

@@ -156,9 +156,8 @@ bool IsHeader(const std::string& line) {
 
 CString ForLog(const std::string& url) { return Utf8StringToCString(url); }  // masked by the logger
 
-// The cookies the handle holds (those read from the file and those the replies set) in the
-// cookie file's own form, one line each in a fixed order, expired ones left out; empty when it
-// holds none.
+// The cookies the handle holds (those its replies set) in the cookie file's own form, one line
+// each in a fixed order, expired ones left out; empty when it holds none.
 std::string CookieFileText(const CurlApi* api, CURL* h) {
     curl_slist* cookies = nullptr;
     if (api->getinfo(h, CURLINFO_COOKIELIST, &cookies) != CURLE_OK || !cookies) return {};
@@ -249,9 +248,11 @@ int HttpPerform(const HttpCall& call, HttpReply& reply) {
     api->setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(g_totalMs.load()));
     api->setopt(h, CURLOPT_USERAGENT, kUserAgent);
     if (headers) api->setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    // The file is read when the transfer starts; what is to be kept is written below, not by
-    // libcurl's own jar, which writes the file again at every request.
-    if (!cookieFile.empty()) api->setopt(h, CURLOPT_COOKIEFILE, cookieFile.c_str());
+    // A request that keeps its cookies starts with none (an empty name turns libcurl's cookie
+    // engine on without reading anything) and leaves the file what its own replies set, written
+    // below rather than by libcurl's jar, which would write it again at every request. Only a
+    // request that keeps nothing reads the file.
+    if (!cookieFile.empty()) api->setopt(h, CURLOPT_COOKIEFILE, call.keepCookies ? "" : cookieFile.c_str());
     if (call.emptyProxyCredentials) api->setopt(h, CURLOPT_PROXYUSERPWD, ":");
     if (call.post) {
         api->setopt(h, CURLOPT_POST, 1L);

@@ -11,8 +11,10 @@
 // headerLine: one extra request header ("Name: value"); a URL passed here is not a header and is
 // not sent. Returns 0 when a reply arrived, whatever its HTTP status, with the raw body in *body
 // and its size in *bodyLength; otherwise the libcurl error code, and neither output is touched.
-// post: POST with postFields (NUL-terminated) as the body, else GET. The cookie file is read when
-// the request starts; keepCookies: it is written when the request ends, if its cookies changed.
+// post: POST with postFields (NUL-terminated) as the body, else GET. keepCookies: the request
+// sends no stored cookie, and when it ends the cookie file holds the cookies its replies set (it
+// is written only when that changes it); without it, the request sends the file's cookies and
+// writes nothing.
 int HttpRequest(const char* headerLine, const char* url, const char* postFields, std::string* body, int* bodyLength,
                 BOOL post, BOOL keepCookies);
 

@@ -202,6 +202,7 @@
 #include "MainFrm.h"
 #include "ProbeQuitUnderWay.h"
 #include "ProbeSavePageTwice.h"
+#include "ProbeStoredCookies.h"
 #include "../TitleBarReach.h"
 #include "DemoAutoLogin.h"
 #include "GoldTrade.h"
@@ -3369,6 +3370,7 @@ void RecordMessage(CDlgMessage& dlg) {
 
 std::string g_miniTicksReport;     // "--mini-ticks FILE" (ProbeMiniTicks.h)
 std::string g_miniRefusalsReport;  // "--mini-refusals FILE" (ProbeMiniRefusals.h)
+std::string g_storedCookiesReport;  // "--stored-cookies FILE" (ProbeStoredCookies.cpp)
 // The system's plain boxes are noted too, as "box=CAPTION:TEXT", and answered as they would be.
 int RecordMessageBox(const platform::MessageBoxRequest& box) {
     std::string text = U8(box.caption) + ":" + U8(box.text);
@@ -3425,6 +3427,7 @@ public:
         if (ok && !g_lotsReport.empty()) ::SetTimer(nullptr, 0, 200, &LotsOfferedTick);
         if (ok && !g_saveTwiceReport.empty()) StartSavePageTwice(g_saveTwiceReport);
         if (ok && !g_quitUnderWayReport.empty()) StartQuitUnderWay(g_quitUnderWayReport, g_quitUnderWayMenu);
+        if (ok && !g_storedCookiesReport.empty()) StartStoredCookies(g_storedCookiesReport);
         if (ok && !g_accountReport.empty()) {
             CBindDlgBase::SetShowHook(&AnswerBindDialog);
             platform::SetMessageWatch(&WatchTheSwitch);
@@ -3507,6 +3510,8 @@ int main(int argc, char** argv) {
             g_quitUnderWayReport = argv[++i];
         } else if (a == "--quit-by-menu") {
             g_quitUnderWayMenu = true;
+        } else if (a == "--stored-cookies" && i + 1 < argc) {
+            g_storedCookiesReport = argv[++i];
         } else if (a == "--keep" && i + 2 < argc) {
             g_keepStage = std::atoi(argv[++i]);
             g_keepReport = argv[++i];

@@ -243,12 +243,60 @@ TEST_F(Http, TheCookieFileIsWrittenOnlyWhenItsCookiesChange) {
         EXPECT_EQ(ReadFile(jar), first);
         EXPECT_EQ(stamp(jar), firstStamp) << "nothing new: not written";
     }
+    // The file holds what the last request's replies set, not what earlier ones left.
     ASSERT_EQ(HttpRequest("", server.Url("/other").c_str(), nullptr, &body, &length, FALSE, TRUE), 0);
-    const std::string both = ReadFile(jar);
-    EXPECT_NE(both.find("session\tabc"), std::string::npos) << both;
-    EXPECT_NE(both.find("other\txyz"), std::string::npos) << both;
+    const std::string other = ReadFile(jar);
+    EXPECT_EQ(other.find("session\tabc"), std::string::npos) << other;
+    EXPECT_NE(other.find("other\txyz"), std::string::npos) << other;
     EXPECT_EQ(std::filesystem::status(jar).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// A request that keeps cookies sends none of those stored, from earlier requests, starts or
+// accounts, and leaves the file holding what its own replies set (none: no cookie at all); only
+// a request that keeps nothing sends the stored ones, and it leaves the file as it is.
+TEST_F(Http, OnlyARequestThatKeepsNoCookiesSendsTheStoredOnes) {
+    HttpTestServer server([](const TestHttpRequest& r) {
+        const std::size_t at = r.headers.find("\r\nCookie: ");
+        const std::string sent = at == std::string::npos ? "none" : r.headers.substr(at + 10, r.headers.find("\r\n", at + 2) - at - 10);
+        if (r.target == "/set") return HttpTestServer::Reply(200, sent, "Set-Cookie: session=abc; Path=/\r\n");
+        // A cookie set on the way is sent on within the same request.
+        if (r.target == "/hop") return HttpTestServer::Reply(302, "", "Set-Cookie: hop=1; Path=/\r\nLocation: /get\r\n");
+        return HttpTestServer::Reply(200, sent);
+    }, false);
+    const std::string jar = HttpCookieFile();
+    std::filesystem::create_directories(std::filesystem::path(jar).parent_path());
+    const std::string stored = "# Netscape HTTP Cookie File\n\n127.0.0.1\tFALSE\t/\tFALSE\t4102444800\tstale\told\n";
+    const struct {
+        const char* path;
+        BOOL keep;
+        const char* sent;     // the Cookie header the server saw
+        const char* kept;     // the cookie the file holds afterwards; nullptr: none at all
+    } cases[] = {
+        {"/get", FALSE, "stale=old", "stale\told"},
+        {"/set", TRUE, "none", "session\tabc"},
+        {"/get", TRUE, "none", nullptr},
+        {"/hop", TRUE, "hop=1", "hop\t1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.keep ? " keeping cookies" : " keeping none"));
+        {
+            std::ofstream out(jar, std::ios::binary | std::ios::trunc);
+            out << stored;
+        }
+        std::string body;
+        int length = 0;
+        ASSERT_EQ(HttpRequest("", server.Url(c.path).c_str(), nullptr, &body, &length, FALSE, c.keep), 0);
+        EXPECT_EQ(body, c.sent);
+        const std::string after = ReadFile(jar);
+        if (!c.keep) {
+            EXPECT_EQ(after, stored) << "a request keeping nothing writes nothing";
+            continue;
+        }
+        EXPECT_EQ(after.find("stale"), std::string::npos) << after;
+        if (c.kept) EXPECT_NE(after.find(c.kept), std::string::npos) << after;
+        else EXPECT_EQ(after, "");
+    }
 }
 
 // Async requests: the reply reaches a window on the UI thread.
