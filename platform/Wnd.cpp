@@ -145,6 +145,16 @@ void Activate(QWidget* win) {
     NoteActivated(win);
 }
 
+// A window held by a modal box takes no activation, as on Windows: a click on it (or the window
+// manager's activation) brings the box forward with the keyboard. The window system heard of the
+// held window's activation, or is about to, so the box's is asked of it again.
+void KeepWithBox(QWidget* held) {
+    QWidget* box = ActivationTarget(held);
+    if (box == held) return;
+    RaiseWithOwned(held);
+    Activate(box);
+}
+
 // The activation of a window hidden (or destroyed) while active goes to its owner, as on Win32.
 // The toolkit leaves that to the window manager: without one (an X server on its own) no window
 // was active after a dialog closed, and the main window's hot keys stopped until it was clicked.
@@ -155,17 +165,25 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         // The window manager's activation (a click on a window) counts as the platform's does.
-        if (e->type() == QEvent::WindowActivate && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow())
-            NoteActivated(static_cast<QWidget*>(o));
+        // A window held by a modal box hands it to the box, as Windows does.
+        if (e->type() == QEvent::WindowActivate && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow()) {
+            auto* win = static_cast<QWidget*>(o);
+            if (win->isEnabled()) NoteActivated(win);
+            else KeepWithBox(win);
+        }
         // A press in a window that is not the focused one: the toolkit has asked the window system
         // to activate that window before handing the press over. A window that hides at that
-        // press (a palette's close box) was the active one for the keys that follow.
+        // press (a palette's close box) was the active one for the keys that follow. A press on a
+        // window held by a modal box leaves the keys with the box (a window manager may have
+        // focused the held window already).
         if (e->type() == QEvent::MouseButtonPress && o->isWidgetType()) {
             QWidget* win = static_cast<QWidget*>(o)->window();
             QWindow* handle = win ? win->windowHandle() : nullptr;
-            if (handle && handle != QGuiApplication::focusWindow() && win->windowType() != Qt::Popup &&
-                win->windowType() != Qt::ToolTip && !(handle->flags() & Qt::WindowDoesNotAcceptFocus))
-                LastActivated() = win;
+            if (handle && win->windowType() != Qt::Popup && win->windowType() != Qt::ToolTip &&
+                !(handle->flags() & Qt::WindowDoesNotAcceptFocus)) {
+                if (!win->isEnabled()) KeepWithBox(win);
+                else if (handle != QGuiApplication::focusWindow()) LastActivated() = win;
+            }
         }
         if (e->type() != QEvent::Hide || e->spontaneous() || !o->isWidgetType()) return false;
         auto* w = static_cast<QWidget*>(o);
@@ -295,6 +313,14 @@ void WatchOwnerActivation() {
     if (filter || !qApp) return;
     filter = new OwnerTakesActivation(qApp);
     qApp->installEventFilter(filter);
+    // The platform's word on the active window holds until the window system's comes: once the
+    // window system has focused that window, or the user has moved on to another program, a
+    // window pressed or activated long ago that hides is no longer the active one, and the owner
+    // it would hand the keys to must not come forward over the other program.
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, filter, [](QWindow* now) {
+        QWidget* last = LastActivated();
+        if (!now || (last && last->windowHandle() == now)) LastActivated() = nullptr;
+    });
 }
 
 }  // namespace
