@@ -1,6 +1,7 @@
 #include "platform/TestInput.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -256,6 +257,16 @@ bool TypeKeyIntoToolkitDialog(UINT vk) {
     for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
         QKeyEvent e(type, QtKeyFor(vk, 0), Qt::NoModifier);
         QCoreApplication::sendEvent(t, &e);
+    }
+    return true;
+}
+
+bool TypeKeyIntoFocusedWindow(UINT vk) {
+    QWindow* focused = QGuiApplication::focusWindow();
+    if (!focused) return false;
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent e(type, QtKeyFor(vk, 0), Qt::NoModifier);
+        QCoreApplication::sendEvent(focused, &e);
     }
     return true;
 }

@@ -39,6 +39,9 @@ void TypeKey(HWND hWnd, UINT vk, LPCWSTR text = nullptr, DWORD mods = 0);
 // Presses and releases a key in the toolkit's own dialog that has the keyboard (a message box, the
 // print dialog); false while there is none, or it is not the active window yet.
 bool TypeKeyIntoToolkitDialog(UINT vk);
+// Presses and releases a key as the keyboard does: into the window the window system has focused,
+// where the toolkit routes it; false while no window of the program has the keyboard.
+bool TypeKeyIntoFocusedWindow(UINT vk);
 // Types each character of text into the focused part of the window (controls included).
 void TypeText(HWND hWnd, LPCWSTR text);
 

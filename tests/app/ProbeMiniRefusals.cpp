@@ -104,7 +104,16 @@ void OnRefusal(CDlgMessage& box) {
             platform::PumpPending();
         }
         Note(p + "orderstays", order && order->IsWindowVisible() ? "1" : "0");
-        ClickCentre(box.m_btnFirst);
+        // Return typed next goes where the keyboard is: the refusal still has it and answers.
+        platform::PumpPending();
+        Note(p + "returntyped", platform::testinput::TypeKeyIntoFocusedWindow(VK_RETURN) ? "1" : "0");
+        platform::PumpPending();
+        const bool answered = !box.ContinueModal();
+        Note(p + "returnanswers", answered ? "1" : "0");
+        CString deviation;
+        if (order) order->m_editPrice.GetWindowText(deviation);
+        Note(p + "orderkept", order && order->IsWindowVisible() && deviation.IsEmpty() ? "1" : "0");
+        if (!answered) ClickCentre(box.m_btnFirst);
         g_refused = true;
     });
 }

@@ -10,8 +10,10 @@
 // and the one the window system keeps it above ("owner", "above": order, mini, main or other),
 // whether the order window and the hidden main window take input under it ("orderheld",
 // "mainheld"), whether the order window still shows after a click on its Cancel under the refusal
-// ("orderstays"); it is answered with its OK, after which "orderlive" tells the order window takes
-// input again, and the order window is cancelled. The program then leaves through its Exit command.
+// ("orderstays"); then Return is typed as the keyboard types it ("returntyped": a window had the
+// keyboard): "returnanswers" tells the refusal answered it, "orderkept" that the order window
+// still shows with its deviation empty. A refusal Return left open is answered with its OK. Then
+// "orderlive" tells the order window takes input again, and the order window is cancelled. The program then leaves through its Exit command.
 // A stage that never comes ends the run after three minutes with "stuck=STAGE".
 #pragma once
 

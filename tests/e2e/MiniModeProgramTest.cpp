@@ -59,7 +59,8 @@ TEST_F(MiniModeProgram, FourChartsWithATickChartBehindMiniModeKeepTheProgramAnsw
 // the mini window (its sell and its buy price), the refusal of an order without a deviation belongs
 // to the order window the user is in, not to the mini window: the window system keeps it above
 // the order window, which takes no click under it (a click on its Cancel hid the order window and
-// left the refusal alone) and takes input again once it is answered.
+// left the refusal alone), leaves the keyboard with the refusal (Return typed after that click
+// answers it, the order window as it was) and takes input again once it is answered.
 TEST_F(MiniModeProgram, TheMiniWindowAndDisclaimerAreApplicationWindowsAndTheOrderWindowsRefusalHoldsIt) {
     std::unique_ptr<ChildProcess> broker = StartBroker();
     const auto facts = RunProbe({"--mini-refusals"}, dir_.path() / "refusals");
@@ -84,6 +85,10 @@ TEST_F(MiniModeProgram, TheMiniWindowAndDisclaimerAreApplicationWindowsAndTheOrd
         EXPECT_EQ(fact(p + "orderheld"), "1");
         EXPECT_EQ(fact(p + "mainheld"), "1");
         EXPECT_EQ(fact(p + "orderstays"), "1") << "a click on the order window's Cancel under its refusal hid it";
+        // The click on the held order window leaves the keyboard with the refusal: Return answers it.
+        EXPECT_EQ(fact(p + "returntyped"), "1") << "no window of the program had the keyboard";
+        EXPECT_EQ(fact(p + "returnanswers"), "1") << "Return after the click on the held order window did not answer its refusal";
+        EXPECT_EQ(fact(p + "orderkept"), "1");
         EXPECT_EQ(fact(p + "orderlive"), "1");
     }
     broker->Signal(SIGTERM);
