@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -25,8 +26,10 @@ TEST_F(LoginWindowProgram, TheLoginWindowIsAnApplicationWindowWithTheProgramsIco
     ASSERT_TRUE(x.Start()) << "the X server did not come up";
     env_["QT_QPA_PLATFORM"] = "xcb";
     env_["DISPLAY"] = x.Name();
-    // The program's pictures (its icon file among them) beside it, as installed.
+    // The program's pictures beside it, as installed; the configuration names the windows' icon
+    // (a smaller one than the main window's, which an owned window showed for want of its own).
     kvz3test::MakeProgramFolder(app_);
+    std::ofstream(app_ / "config/zpclt.ini", std::ios::app) << "\n[PIC]\nmain-ico=html-logo.ico\n";
     // Each of the broker's trading answers comes seconds late: the login stays under way a while.
     std::unique_ptr<ChildProcess> broker = StartBroker({"--gateway-delay-ms", "2000"});
     const auto facts = RunProbe({"--login-window"}, dir_.path() / "windows");
@@ -43,8 +46,8 @@ TEST_F(LoginWindowProgram, TheLoginWindowIsAnApplicationWindowWithTheProgramsIco
         EXPECT_EQ(fact(p + "kind"), "normal");
         EXPECT_EQ(fact(p + "above"), "none");
         EXPECT_EQ(fact(p + "taskbar"), "1");
-        // The program's icon, a picture with its mark on it.
-        EXPECT_EQ(fact(p + "icon"), "64x64");
+        // The icon the configuration names, a picture with the program's mark on it.
+        EXPECT_EQ(fact(p + "icon"), "32x32");
         EXPECT_GE(std::atoi(fact(p + "iconcolours").c_str()), 2) << "a blank icon";
     }
     broker->Signal(SIGTERM);
