@@ -15,6 +15,17 @@
 #include "platform/detail/ControlClass.h"
 #include "platform/detail/WndWidget.h"
 
+#ifdef KVZ3_HAVE_XCB
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <utility>
+#endif
+
 namespace platform::testinput {
 
 namespace {
@@ -348,6 +359,92 @@ WindowKind WindowKindOf(HWND hWnd) {
 bool ListedOnTaskbar(HWND hWnd) {
     QWidget* w = detail::WidgetOf(hWnd);
     return w && w->isWindow() && !w->property("kvz3SkipTaskbar").toBool();
+}
+
+#ifdef KVZ3_HAVE_XCB
+namespace {
+
+struct XReply {
+    xcb_get_property_reply_t* r = nullptr;
+    ~XReply() { std::free(r); }
+};
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(r);
+    return a;
+}
+
+std::string AtomName(xcb_connection_t* c, xcb_atom_t atom) {
+    xcb_get_atom_name_reply_t* r = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr);
+    std::string name = r ? std::string(xcb_get_atom_name_name(r), static_cast<std::size_t>(xcb_get_atom_name_name_length(r))) : std::string();
+    std::free(r);
+    return name;
+}
+
+// The property's 32-bit items (up to `most`).
+std::vector<std::uint32_t> Items(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_t type, std::uint32_t most) {
+    if (property == XCB_ATOM_NONE) return {};
+    XReply reply{xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, type, 0, most), nullptr)};
+    if (!reply.r || reply.r->format != 32 || reply.r->type != type) return {};
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.r));
+    return std::vector<std::uint32_t>(data, data + xcb_get_property_value_length(reply.r) / 4);
+}
+
+}  // namespace
+#endif
+
+XWindowFacts XWindowFactsOf(HWND hWnd) {
+    XWindowFacts facts;
+#ifdef KVZ3_HAVE_XCB
+    QWidget* w = detail::WidgetOf(hWnd);
+    if (!w || !w->isWindow() || !w->windowHandle() || QGuiApplication::platformName() != u"xcb") return facts;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return facts;
+    // Asked on the toolkit's own connection: the server answers after every request it sent before.
+    const auto window = static_cast<xcb_window_t>(w->windowHandle()->winId());
+    if (xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr)) {
+        facts.viewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(a);
+    } else {
+        return facts;
+    }
+    facts.read = true;
+    // The toolkit puts a desktop's own types (KDE's override) before the standard one.
+    for (std::uint32_t t : Items(c, window, Atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 16))
+        if (std::string name = AtomName(c, t); name.rfind("_NET_WM_WINDOW_TYPE_", 0) == 0) {
+            facts.type = std::move(name);
+            break;
+        }
+    const auto transient = Items(c, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1);
+    if (!transient.empty() && transient.front() != XCB_WINDOW_NONE) {
+        facts.transient = true;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() && static_cast<xcb_window_t>(top->windowHandle()->winId()) == transient.front())
+                facts.transientFor = detail::HwndOfWidget(top);
+    }
+    for (std::uint32_t s : Items(c, window, Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 64)) facts.states.push_back(AtomName(c, s));
+    // Pictures one after the other: width, height, then width x height ARGB pixels.
+    const auto icon = Items(c, window, Atom(c, "_NET_WM_ICON"), XCB_ATOM_CARDINAL, 1u << 20);
+    for (std::size_t at = 0; at + 2 <= icon.size();) {
+        const std::uint64_t iw = icon[at], ih = icon[at + 1];
+        if (iw == 0 || ih == 0 || at + 2 + iw * ih > icon.size()) break;
+        if (static_cast<int>(iw * ih) > facts.iconWidth * facts.iconHeight) {
+            facts.iconWidth = static_cast<int>(iw);
+            facts.iconHeight = static_cast<int>(ih);
+            std::set<std::uint32_t> colours;
+            for (std::uint64_t i = 0; i < iw * ih; ++i)
+                if (const std::uint32_t px = icon[at + 2 + i]; (px >> 24) != 0) colours.insert(px);
+            facts.iconColours = static_cast<int>(colours.size());
+        }
+        at += 2 + iw * ih;
+    }
+#else
+    (void)hWnd;
+#endif
+    return facts;
 }
 
 }  // namespace platform::testinput

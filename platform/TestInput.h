@@ -2,6 +2,7 @@
 // to the widget behind a window, so the whole translation into messages is exercised.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/CString.h"
@@ -60,6 +61,22 @@ WindowKind WindowKindOf(HWND hWnd);
 // Whether a taskbar is let list the window (on X, no _NET_WM_STATE_SKIP_TASKBAR), as it was told
 // when the window last showed.
 bool ListedOnTaskbar(HWND hWnd);
+
+// A top-level window as the X server holds it, read back from the server (what a window manager
+// and a taskbar read), not what the toolkit was asked: its _NET_WM_WINDOW_TYPE (the first of the
+// standard types it lists, as a window manager picks), its WM_TRANSIENT_FOR, its _NET_WM_STATE atoms' names and the largest picture of its
+// _NET_WM_ICON. `read` is false off X (the offscreen platform) or before the window has its own.
+struct XWindowFacts {
+    bool read = false;
+    bool viewable = false;       // mapped, and all its ancestors (on the screen)
+    std::string type;            // "_NET_WM_WINDOW_TYPE_NORMAL", ...; empty when none is set
+    bool transient = false;      // WM_TRANSIENT_FOR names a window
+    HWND transientFor = nullptr; // the program's window it names, when it is one
+    std::vector<std::string> states;
+    int iconWidth = 0, iconHeight = 0;  // 0 when no icon is set
+    int iconColours = 0;         // distinct colours of its visible pixels (a blank picture has one at most)
+};
+XWindowFacts XWindowFactsOf(HWND hWnd);
 
 // How many beeps the process has made so far (MessageBeep): what a person hears of a refusal.
 int BeepCount();

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the update window's bitmaps (backgrounds, button skin, boxes, notes toggle, progress fill)
-and writes a C++ source that registers them as bitmap resources of the updater.
+and its icon, and writes a C++ source that registers them as resources of the updater.
 
 Usage: make_update_images.py <out.cpp>
 Everything is drawn here from simple shapes; magenta (255, 0, 255) is the transparent colour.
@@ -73,6 +73,12 @@ def progress():
     return c
 
 
+def window_icons():
+    """(resource id, canvas) of the updater's icons: 128, its window's, the program's mark."""
+    from program_pictures import program_icon
+    return [(128, program_icon())]
+
+
 def main():
     out_cpp = sys.argv[1]
     images = [(140, background(205)), (135, background(322)), (136, button_skin()), (138, box(False)),
@@ -84,6 +90,11 @@ def main():
         data = canvas.png()
         lines.append(f"const std::uint8_t k{n}[] = {{" + ",".join(str(b) for b in data) + "};")
         regs.append(f"        platform::Resource::Register(platform::ResType::Bitmap, {rid}, "
+                    f"std::vector<std::uint8_t>(k{n}, k{n} + sizeof k{n}));")
+    for n, (rid, canvas) in enumerate(window_icons(), start=len(images)):
+        data = canvas.png()
+        lines.append(f"const std::uint8_t k{n}[] = {{" + ",".join(str(b) for b in data) + "};")
+        regs.append(f"        platform::Resource::Register(platform::ResType::Icon, {rid}, "
                     f"std::vector<std::uint8_t>(k{n}, k{n} + sizeof k{n}));")
     lines += ["}  // namespace", "", "void RegisterUpdateImages() {", "    static const bool once = [] {"]
     lines += regs

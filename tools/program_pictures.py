@@ -405,7 +405,13 @@ def pictures():
     bitmap("img/cell-right-btn.bmp", cell_button_strip())
     # The skinned scroll bar's bitmap, in its grey colours: the track, the thumb, the thumb dragged.
     bitmap("ScrollBar.bmp", scroll_bar_strip())
+    out += window_icon_files()
     return out
+
+
+def window_icon_files():
+    """The program's icon file: the login, disclaimer and mini windows show it on the desktop."""
+    return [("img/main.ico", ico(program_icon(64)))]
 
 
 def scroll_bar_strip():

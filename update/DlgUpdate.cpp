@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Bitmap.h"
 #include "platform/LayeredWindow.h"
 #include "platform/PaintDc.h"
 #include "platform/Profile.h"
@@ -45,6 +46,7 @@ CDlgUpdate::CDlgUpdate() : CDialog(IDD) {
     m_bmClose.LoadBitmap(137);
     m_bmToggle.LoadBitmap(139);
     m_bmProgress.LoadBitmap(134);
+    m_hIcon = ::LoadIconW(nullptr, MAKEINTRESOURCEW(128));
     updater::CreateUpdaterFont(m_fontTitle, 22, u"微软雅黑");
     updater::CreateUpdaterFont(m_fontStatus, 17, u"微软雅黑");
     updater::CreateUpdaterFont(m_fontSmall, 13, u"宋体");
@@ -52,6 +54,7 @@ CDlgUpdate::CDlgUpdate() : CDialog(IDD) {
 
 CDlgUpdate::~CDlgUpdate() {
     if (GetUpdateWindow() == m_hWnd) SetUpdateWindow(nullptr);
+    if (m_hIcon) ::DestroyIcon(m_hIcon);
 }
 
 int CDlgUpdate::OnCreate(LPCREATESTRUCT cs) {
@@ -93,6 +96,8 @@ BOOL CDlgUpdate::OnInitDialog() {
     SetWindowText(UpdateText(IDS_UPD_AUTO_UPDATE));
     SetWindowText(UpdateText(IDS_UPD_TITLE));
     SetStep(1);
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
     return FALSE;  // the step put the focus on its button
 }
 

@@ -76,6 +76,7 @@ private:
     void Leave(int result);
 
     CBitmap m_bmCollapsed, m_bmExpanded, m_bmSkin, m_bmMin, m_bmClose, m_bmToggle, m_bmProgress;
+    HICON m_hIcon = nullptr;  // icon 128: the window's big and small icon
     CFont m_fontTitle, m_fontStatus, m_fontSmall;
     bool m_bTracking = false;
 };

@@ -16,6 +16,7 @@
 #include "dlg/DlgSetWeb.h"
 #include "dlg/LoginHost.h"
 #include "dlg/LoginWebServices.h"
+#include "dlg/MainIcon.h"
 #include "dlg/SkinMessageBox.h"
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
@@ -36,11 +37,12 @@
 namespace {
 
 // Template 231 in pixels (374 x 202 dialog units of "MS Shell Dlg" 8); the window is then sized
-// to its background picture.
+// to its background picture. An application window: the first window of a start and of every
+// re-login, a window of its own on the taskbar though the hidden main window owns it.
 void RegisterDlgLoginLayout() {
     static const bool once = [] {
         const std::string layout =
-            "DIALOG 0 0 520 310 0x820A0000\n"
+            "DIALOG 0 0 520 310 0x820A0000 0x40000\n"
             "CONTROL ComboBox 890 300 98 120 200 0x50210042\n"
             "CONTROL Edit 1076 300 141 120 23 0x508100A0\n"
             "CONTROL Button 896 300 173 65 16 0x50010003\n"
@@ -113,6 +115,7 @@ CDlgLogin::CDlgLogin(CWnd* parent) : CDialog((RegisterDlgLoginLayout(), IDD), pa
 CDlgLogin::~CDlgLogin() {
     for (int i = 0; i < m_strPassword.GetLength(); ++i) m_strPassword.SetAt(i, u'\0');
     if (GetSafeHwnd()) DestroyWindow();
+    if (m_hMainIcon) ::DestroyIcon(m_hMainIcon);
     delete m_pEditBrush;
 }
 
@@ -172,6 +175,8 @@ BOOL CDlgLogin::OnInitDialog() {
     // The domain cycle's timer lives on the service-domain manager's hidden window.
     ILoginWebServices::Get()->ArmDomainTimer();
 
+    m_hMainIcon = LoadMainIcon();
+    SetIcon(m_hMainIcon, TRUE);
     LoadImages();
     BITMAP bm{};
     const bool haveBack = m_bmpBack.GetSafeHandle() && m_bmpBack.GetBitmap(&bm);

@@ -275,6 +275,7 @@ private:
     CFont m_fontBig, m_fontNewButton, m_fontNewDialog, m_fontNewPassword, m_fontButton, m_fontTip, m_fontText,
         m_fontTextBold;
     CBrush* m_pEditBrush = nullptr;
+    HICON m_hMainIcon = nullptr;  // the window's icon on the desktop
 
 public:
     // Texts that do not fit their regions in a language are drawn smaller (down to 9 px), and

@@ -6,6 +6,7 @@
 #include "core/UserUsageHabit.h"
 #include "core/TraceLog.h"
 #include "dlg/LoginHost.h"
+#include "dlg/MainIcon.h"
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
 #include "platform/DialogTemplate.h"
@@ -46,6 +47,7 @@ CDlgLoginSM::~CDlgLoginSM() {
         CLangPublic::GetInstance()->RemoveWnd(GetSafeHwnd());
         DestroyWindow();
     }
+    if (m_hMainIcon) ::DestroyIcon(m_hMainIcon);
 }
 
 CString CDlgLoginSM::PageFor(int skin, int lang) {
@@ -76,6 +78,9 @@ BOOL CDlgLoginSM::OnInitDialog() {
     m_checkNoMore.SetCheck(FALSE);
     CLangPublic::GetInstance()->AddWnd(GetSafeHwnd());
     SetWindowText(LANG_TEXT(18344));
+    m_hMainIcon = LoadMainIcon();
+    SetIcon(m_hMainIcon, TRUE);
+    SetIcon(m_hMainIcon, FALSE);
     ModifyStyleEx(0, WS_EX_APPWINDOW);
     MoveWindow(0, 0, 680, 580);
     // The template already has this size, so no WM_SIZE places the buttons made above.

@@ -51,4 +51,5 @@ private:
     CFont m_fontNormal, m_fontBold, m_fontTitle;
     CBrush m_brushCheck;
     CString m_strPage;
+    HICON m_hMainIcon = nullptr;  // the window's icon on the desktop
 };

@@ -17,6 +17,7 @@
 #include "data/State.h"
 #include "dlg/DlgMiniProduct.h"
 #include "dlg/DlgSpecifications.h"
+#include "dlg/MainIcon.h"
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
 #include "platform/Dc.h"
@@ -123,6 +124,7 @@ CDlgMiniMode::~CDlgMiniMode() {
         CUserUsageHabit::GetInstance()->RemoveWnd(m_hWnd);
         DestroyWindow();
     }
+    if (m_hMainIcon) ::DestroyIcon(m_hMainIcon);
 }
 
 int CDlgMiniMode::OnCreate(LPCREATESTRUCT cs) {
@@ -294,6 +296,7 @@ void CDlgMiniMode::OnTimer(UINT_PTR id) {
 BOOL CDlgMiniMode::OnInitDialog() {
     CDialog::OnInitDialog();
     ModifyStyleEx(WS_EX_APPWINDOW, WS_EX_TOOLWINDOW);
+    ApplyMainIcon();
     CData* data = CData::GetInstance();
     for (CDataBase* s : std::initializer_list<CDataBase*>{CConfig::GetInstance(), &data->GetMarketData(), &data->GetZiXuan(),
                                                           &data->GetDict(), CState::GetInstance(), data})
@@ -940,12 +943,20 @@ BOOL CDlgMiniMode::PreTranslateMessage(MSG* msg) {
     return CDialog::PreTranslateMessage(msg);
 }
 
+void CDlgMiniMode::ApplyMainIcon() {
+    const HICON icon = LoadMainIcon();
+    SetIcon(icon, TRUE);
+    if (m_hMainIcon) ::DestroyIcon(m_hMainIcon);
+    m_hMainIcon = icon;
+}
+
 void ShowMiniMode(bool mini) {
     CDlgMiniMode* dlg = CDlgMiniMode::GetInstance();
     // Unowned: the frame it stands in for is hidden while it shows.
     if (!dlg) dlg = CDlgMiniMode::Create(nullptr);
     if (!dlg) return;
     dlg->ModifyStyleEx(WS_EX_TOOLWINDOW, WS_EX_APPWINDOW);
+    dlg->ApplyMainIcon();
     dlg->SwapWithMainWindow(mini);
     dlg->RefreshAccountInfo();
     dlg->RefreshCustomProductList();

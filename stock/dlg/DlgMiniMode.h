@@ -92,6 +92,8 @@ public:
     int EdgeInset() const { return m_dock.edgeInset; }
 
     void SwapWithMainWindow(bool mini);
+    // Its large icon loaded anew from the program's icon file.
+    void ApplyMainIcon();
     LRESULT OnBackToMain();
     void OnDemoRealButton();
     void ApplySkin();
@@ -125,6 +127,7 @@ public:
     bool MarginWarned() const { return m_bMarginWarned; }
 
 private:
+    HICON m_hMainIcon = nullptr;
     static CString RowName(const ProductTradeInfo& info);
     CDlgMiniMode();
     void LayoutRows(int width);

@@ -179,6 +179,8 @@
 // "--mini-ticks FILE": mini mode over a page of four charts taking ticks (ProbeMiniTicks.h).
 // "--mini-refusals FILE": the disclaimer and the mini window as the window system sees them, and
 // the order window's refusal in mini mode (ProbeMiniRefusals.h).
+// "--login-window FILE": the login window during a slow login, the mini window and the login window
+// at a re-login as the X server holds them (ProbeLoginWindow.h).
 //
 // "--tick-list-memory FILE": the full tick list opened and closed with the memory it leaves (see
 // TickListMemoryProbe.cpp).
@@ -202,6 +204,7 @@
 #include "MainFrm.h"
 #include "ProbeQuitUnderWay.h"
 #include "ProbeSavePageTwice.h"
+#include "ProbeLoginWindow.h"
 #include "ProbeStoredCookies.h"
 #include "../TitleBarReach.h"
 #include "DemoAutoLogin.h"
@@ -3371,6 +3374,7 @@ void RecordMessage(CDlgMessage& dlg) {
 std::string g_miniTicksReport;     // "--mini-ticks FILE" (ProbeMiniTicks.h)
 std::string g_miniRefusalsReport;  // "--mini-refusals FILE" (ProbeMiniRefusals.h)
 std::string g_storedCookiesReport;  // "--stored-cookies FILE" (ProbeStoredCookies.cpp)
+std::string g_loginWindowReport;    // "--login-window FILE" (ProbeLoginWindow.h)
 // The system's plain boxes are noted too, as "box=CAPTION:TEXT", and answered as they would be.
 int RecordMessageBox(const platform::MessageBoxRequest& box) {
     std::string text = U8(box.caption) + ":" + U8(box.text);
@@ -3428,6 +3432,7 @@ public:
         if (ok && !g_saveTwiceReport.empty()) StartSavePageTwice(g_saveTwiceReport);
         if (ok && !g_quitUnderWayReport.empty()) StartQuitUnderWay(g_quitUnderWayReport, g_quitUnderWayMenu);
         if (ok && !g_storedCookiesReport.empty()) StartStoredCookies(g_storedCookiesReport);
+        if (ok && !g_loginWindowReport.empty()) StartLoginWindowProbe(g_loginWindowReport);
         if (ok && !g_accountReport.empty()) {
             CBindDlgBase::SetShowHook(&AnswerBindDialog);
             platform::SetMessageWatch(&WatchTheSwitch);
@@ -3512,6 +3517,8 @@ int main(int argc, char** argv) {
             g_quitUnderWayMenu = true;
         } else if (a == "--stored-cookies" && i + 1 < argc) {
             g_storedCookiesReport = argv[++i];
+        } else if (a == "--login-window" && i + 1 < argc) {
+            g_loginWindowReport = argv[++i];
         } else if (a == "--keep" && i + 2 < argc) {
             g_keepStage = std::atoi(argv[++i]);
             g_keepReport = argv[++i];

@@ -99,6 +99,21 @@ TEST_F(DlgFixture, OpensCollapsedReadyToUpgrade) {
     EXPECT_EQ(img.Pixel(250, 176), RGB(226, 230, 238));                            // Upgrade's face
 }
 
+// A window of its own on the taskbar, with icon 128 (the program's mark) as its big and small icon.
+TEST_F(DlgFixture, IsAnApplicationWindowWithTheProgramsIcon) {
+    EXPECT_EQ(platform::testinput::WindowKindOf(dlg.m_hWnd), platform::testinput::WindowKind::Normal);
+    EXPECT_TRUE(platform::testinput::ListedOnTaskbar(dlg.m_hWnd));
+    for (const BOOL big : {TRUE, FALSE}) {
+        SCOPED_TRACE(big ? "big" : "small");
+        const HICON icon = dlg.GetIcon(big);
+        ASSERT_NE(icon, nullptr);
+        BITMAP bm{};
+        ASSERT_EQ(GetObject(static_cast<HGDIOBJ>(icon), sizeof bm, &bm), static_cast<int>(sizeof bm));
+        EXPECT_EQ(bm.bmWidth, 64);
+        EXPECT_EQ(bm.bmHeight, 64);
+    }
+}
+
 TEST_F(DlgFixture, NotesToggleGrowsTheWindowAndShowsThePage) {
     EXPECT_FALSE(dlg.m_notes.IsWindowVisible() && ClientRectOf(dlg.m_notes, dlg).Width() > 0);
     platform::testinput::SendClick(dlg.m_hWnd, CPoint(16, 205 - 18));
