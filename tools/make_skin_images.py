@@ -527,7 +527,8 @@ def caption_states(kind, dark):
     w, h = 25, 25
     c = Canvas(w, h * 3, CLEAR)
     mark = (0xD0, 0xD0, 0xD0, 255) if dark else (0x40, 0x40, 0x40, 255)
-    for i, face in enumerate([None, (0x80, 0x80, 0x80, 255) if dark else (0xC0, 0xC0, 0xC0, 255),
+    # Pressed in the black skin: a face dark enough for the light mark to stay clear on it.
+    for i, face in enumerate([None, (0x5A, 0x5A, 0x5A, 255) if dark else (0xC0, 0xC0, 0xC0, 255),
                               (0x50, 0x50, 0x50, 255) if dark else (0xD8, 0xD8, 0xD8, 255)]):
         y = i * h
         if kind == "close" and i > 0:
@@ -700,7 +701,8 @@ def tool_button(kind):
             c.line(x0 + 11, 4, x0 + 11, 17, pen)
             c.line(x0 + 4, 11, x0 + 17, 11, pen)
         elif kind == "deal":
-            c.line(x0 + 3, 11, x0 + 18, 11, (0x40, 0xA0, 0xF0, 255), 1)
+            # The deal line in a blue that reads on both strips, lighter on a plate.
+            c.line(x0 + 3, 11, x0 + 18, 11, (0x8E, 0xC1, 0xFF, 255) if face else (0x1E, 0x6F, 0xD0, 255), 1)
             c.rect(x0 + 5, 8, x0 + 9, 14, pen)
         elif kind == "pos":
             for k, h in enumerate((6, 10, 8, 12)):
