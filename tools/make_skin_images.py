@@ -407,7 +407,7 @@ def images():
         # The business panes' maximise and restore buttons.
         files.append((f"img/{skin}/BusinessWnd_Max.png", pane_button_strip(False, dark)))
         files.append((f"img/{skin}/BusinessWnd_Restore.png", pane_button_strip(True, dark)))
-    files.append(("img/kline-btn-list.png", pane_button_strip(False, True)))
+    files.append(("img/kline-btn-list.png", overflow_strip()))
     # The chart tool strip's buttons.
     for name, kind in (("Size_left", "left"), ("Size_right", "right"), ("SwichChart", "chart"),
                        ("DealLine", "deal"), ("KlinePos", "pos"), ("ZhiBiaoMgr", "mgr"),
@@ -503,7 +503,7 @@ def mini_glyph(c, kind, size, y0, p, dx=0, dy=0):
         c.frame(m - 1, y0 + m, e + 1, y0 + e, p)
         c.rect(size // 2 - 1, y0 + m + 2, size // 2 + 1, y0 + e - 2, p)
     elif kind == "real":
-        c.round_rect(m - 1, y0 + m, e + 1, y0 + e, p, 2)
+        real_glyph(c, m, e, y0, p)
     elif kind == "up":
         c.line(m, mid + 3, size // 2, mid - 3, p, 2)
         c.line(size // 2, mid - 3, e, mid + 3, p, 2)
@@ -512,11 +512,23 @@ def mini_glyph(c, kind, size, y0, p, dx=0, dy=0):
         c.line(size // 2, mid + 3, e, mid - 3, p, 2)
 
 
+def real_glyph(c, m, e, y0, p):
+    # Demo to real (or a deposit): two arrows the opposite ways, a mark rather than a filled plate,
+    # so it reads in every state and on either skin's face.
+    top, bottom = y0 + m + 2, y0 + e - 3
+    c.rect(m, top, e, top + 1, p)
+    c.rect(m, bottom, e, bottom + 1, p)
+    for k in range(1, 4):
+        c.rect(e - 1 - k, top - k, e - k, top + k + 1, p)
+        c.rect(m + k, bottom - k, m + k + 1, bottom + k + 1, p)
+
+
 def caption_states(kind, dark):
     w, h = 25, 25
     c = Canvas(w, h * 3, CLEAR)
     mark = (0xD0, 0xD0, 0xD0, 255) if dark else (0x40, 0x40, 0x40, 255)
-    for i, face in enumerate([None, (0x80, 0x80, 0x80, 255) if dark else (0xC0, 0xC0, 0xC0, 255),
+    # Pressed in the black skin: a face dark enough for the light mark to stay clear on it.
+    for i, face in enumerate([None, (0x5A, 0x5A, 0x5A, 255) if dark else (0xC0, 0xC0, 0xC0, 255),
                               (0x50, 0x50, 0x50, 255) if dark else (0xD8, 0xD8, 0xD8, 255)]):
         y = i * h
         if kind == "close" and i > 0:
@@ -587,14 +599,22 @@ def pane_button_strip(restore, dark):
     return c
 
 
+# The chart title bar's and tool strip's pictures are one file for both skins: a mid grey-blue
+# mark that stands out from the black skin's dark strip and the white skin's light one alike, and
+# a white mark on an opaque plate when hovered or pressed.
+EITHER_SKIN_PEN = (0x6E, 0x7C, 0x94, 255)
+EITHER_SKIN_PLATES = [(0x4A, 0x65, 0x90, 255), (0x3A, 0x54, 0x80, 255)]
+
+
 def title_tool(kind):
     # A 24x20 title-bar glyph in two states stacked (normal, pressed).
     c = Canvas(24, 40, CLEAR)
-    pen = (0x9A, 0xA4, 0xB4, 255)
     for i in range(2):
         y0 = i * 20
+        pen = EITHER_SKIN_PEN
         if i == 1:
-            c.round_rect(1, y0 + 1, 23, y0 + 19, (0x40, 0x58, 0x80, 180), 3)
+            c.round_rect(1, y0 + 1, 23, y0 + 19, EITHER_SKIN_PLATES[1], 3)
+            pen = WHITE
         if kind == "left":
             c.line(14, y0 + 5, 9, y0 + 10, pen, 2)
             c.line(9, y0 + 10, 14, y0 + 15, pen, 2)
@@ -616,6 +636,22 @@ def title_tool(kind):
         else:
             c.frame(4, y0 + 7, 12, y0 + 13, pen)
             c.frame(12, y0 + 7, 20, y0 + 13, pen)
+    return c
+
+
+def overflow_strip():
+    # The chart title bar's overflow button, 24x20, normal and pressed side by side: a double
+    # chevron that says more tools follow in a menu.
+    c = Canvas(48, 20, CLEAR)
+    for i in range(2):
+        x0 = i * 24
+        pen = EITHER_SKIN_PEN
+        if i:
+            c.round_rect(x0 + 1, 1, x0 + 23, 19, EITHER_SKIN_PLATES[1], 3)
+            pen = WHITE
+        for dx in (6, 12):
+            c.line(x0 + dx, 5, x0 + dx + 4, 10, pen, 2)
+            c.line(x0 + dx + 4, 10, x0 + dx, 15, pen, 2)
     return c
 
 
@@ -648,11 +684,12 @@ def menu_glyph(kind):
 def tool_button(kind):
     # A 22x22 tool-strip glyph in three states (normal, hover, pressed) side by side.
     c = Canvas(66, 22, CLEAR)
-    pen = (0x9A, 0xA4, 0xB4, 255)
-    for i, face in enumerate([None, (0x40, 0x58, 0x80, 120), (0x30, 0x48, 0x70, 180)]):
+    for i, face in enumerate([None] + EITHER_SKIN_PLATES):
         x0 = i * 22
+        pen = EITHER_SKIN_PEN
         if face:
             c.round_rect(x0 + 1, 1, x0 + 21, 21, face, 3)
+            pen = WHITE
         if kind == "left":
             c.line(x0 + 13, 6, x0 + 8, 11, pen, 2)
             c.line(x0 + 8, 11, x0 + 13, 16, pen, 2)
@@ -664,7 +701,8 @@ def tool_button(kind):
             c.line(x0 + 11, 4, x0 + 11, 17, pen)
             c.line(x0 + 4, 11, x0 + 17, 11, pen)
         elif kind == "deal":
-            c.line(x0 + 3, 11, x0 + 18, 11, (0x40, 0xA0, 0xF0, 255), 1)
+            # The deal line in a blue that reads on both strips, lighter on a plate.
+            c.line(x0 + 3, 11, x0 + 18, 11, (0x8E, 0xC1, 0xFF, 255) if face else (0x1E, 0x6F, 0xD0, 255), 1)
             c.rect(x0 + 5, 8, x0 + 9, 14, pen)
         elif kind == "pos":
             for k, h in enumerate((6, 10, 8, 12)):

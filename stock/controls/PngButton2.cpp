@@ -61,11 +61,26 @@ void DrawParentUnder(CWnd* button, CDC& dc) {
     if (old) mem.SelectObject(old);
 }
 
+// The part of the parent's background picture the button stands on.
+bool DrawGroundUnder(CWnd* button, CBitmap* ground, CDC& dc) {
+    CWnd* parent = button->GetParent();
+    if (!parent || !ground || !ground->GetSafeHandle()) return false;
+    CRect at;
+    button->GetWindowRect(&at);
+    parent->ScreenToClient(&at);
+    CDC mem;
+    mem.CreateCompatibleDC(&dc);
+    CBitmap* old = mem.SelectObject(ground);
+    dc.BitBlt(0, 0, at.Width(), at.Height(), &mem, at.left, at.top, SRCCOPY);
+    if (old) mem.SelectObject(old);
+    return true;
+}
+
 }  // namespace
 
 void CPngButton2::OnPaint() {
     CPaintDC dc(this);
-    DrawParentUnder(this, dc);
+    if (!DrawGroundUnder(this, m_pGround, dc)) DrawParentUnder(this, dc);
     int state = 0;
     if (!IsWindowEnabled()) state = m_nStateCount >= 4 ? 3 : 0;
     else if (m_bPressed) state = 2;

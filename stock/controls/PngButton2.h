@@ -4,6 +4,7 @@
 
 #include "controls/ClickTrackButton.h"
 
+class CBitmap;
 class CFont;
 
 class CPngButton2 : public CClickTrackButton {
@@ -21,6 +22,10 @@ public:
     COLORREF m_crText = 0;
     COLORREF m_crDisabledText = 0;
     CFont* m_pFont = nullptr;
+    // The picture the parent lays at the top left of its client area under everything (its
+    // background): the clear parts of the button's picture show its part of it. Without one they
+    // show the parent's image as its paints left it, which lacks every spot a child window covers.
+    CBitmap* m_pGround = nullptr;
 
     void OnPaint() override;
     void OnLButtonDown(UINT flags, CPoint point) override;

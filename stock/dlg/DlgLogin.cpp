@@ -220,6 +220,7 @@ BOOL CDlgLogin::OnInitDialog() {
     CString loginPng = m_strImgDir + (m_bNewBk ? u"login-btn2.png" : u"login-btn.png");
     if (!FileExists(loginPng)) loginPng = m_strImgDir + u"black/login_btn.png";
     m_btnLogin.SetImage(loginPng, 4, 1);
+    m_btnLogin.m_pGround = &m_bmpBack;
     // White text needs its picture under it; without one the text keeps the classic colour.
     m_btnLogin.m_crText = m_bNewBk && FileExists(loginPng) ? RGB(255, 255, 255) : kClassicText;
     m_btnLogin.m_crDisabledText = RGB(160, 160, 160);
@@ -276,6 +277,7 @@ BOOL CDlgLogin::OnInitDialog() {
         m_btnClose.SetDlgCtrlID(7482);
         m_btnClose.m_nNotifyMsg = 0;
         m_btnClose.SetImage(m_strImgDir + u"btn-close.png", 3, 1);
+        m_btnMin.m_pGround = m_btnClose.m_pGround = &m_bmpBack;
     }
     if (m_bNewBk) {
         m_editPassword.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_fontNewPassword.GetSafeHandle()), TRUE);

@@ -185,7 +185,8 @@ TEST_F(LoginWindowRender, LongFailureTipsShowWhole) {
 // clear of every region, opens the network settings with a click, in both looks; its tooltip
 // names it in the language shown.
 // The new background's minimise and close buttons: their pictures are marks on clear ground, so
-// each shows its white mark over the window's own background, not a white box.
+// each shows its white mark over the window's own background, not a white box (their corners:
+// ButtonCornersShowTheBackgroundAsTheScreenPaintsThem).
 TEST_F(LoginWindowRender, MinimiseAndCloseShowTheirMarksOverTheNewBackground) {
     const std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
     std::filesystem::copy(bin / "img", dir.path() / "img",
@@ -204,10 +205,49 @@ TEST_F(LoginWindowRender, MinimiseAndCloseShowTheirMarksOverTheNewBackground) {
         const int white = img.CountColour(r, RGB(255, 255, 255));
         EXPECT_GT(white, 0) << "the mark shows";
         EXPECT_LT(white, r.Width() * r.Height() / 4) << "white mark on the background, not a white box";
-        // A corner of the button, clear in its picture, shows the window behind it.
-        platform::WindowImage under;
-        ASSERT_TRUE(platform::KeptWindowImage(dlg.GetSafeHwnd(), under));
-        EXPECT_EQ(img.Pixel(r.left + 1, r.top + 1), under.Pixel(r.left + 1, r.top + 1));
+    }
+}
+
+// As the screen shows them, each window painted by its own paints (no picture of the whole
+// window taken first, which would paint the window under its buttons too): the clear corners of
+// the login button, and of the new background's minimise and close buttons, show the background
+// picture under them, idle and hovered, in both looks; not the white a child window starts with.
+TEST_F(LoginWindowRender, ButtonCornersShowTheBackgroundAsTheScreenPaintsThem) {
+    using namespace platform::testinput;
+    const std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    std::filesystem::copy(bin / "img", dir.path() / "img",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    for (int background : {0, 1}) {
+        SCOPED_TRACE("background " + std::to_string(background));
+        CDlgLogin& dlg = Make(true, background);
+        ASSERT_TRUE(dlg.GetSafeHwnd());
+        CBitmap back;
+        ASSERT_TRUE(back.LoadFromFile(CString((dir.path() / "img" / (background ? "new_login_bk.bmp" : "login-bk.bmp")).string())));
+        CDC picture;
+        ASSERT_TRUE(picture.CreateCompatibleDC(nullptr));
+        CBitmap* old = picture.SelectObject(&back);
+        std::vector<CWnd*> buttons{&dlg.m_btnLogin};
+        if (background) buttons.insert(buttons.end(), {&dlg.m_btnMin, &dlg.m_btnClose});
+        for (bool hovered : {false, true}) {
+            for (CWnd* b : buttons) {
+                ASSERT_TRUE(b->GetSafeHwnd() && b->IsWindowVisible());
+                if (hovered) SendMouse(b->GetSafeHwnd(), Mouse::Move, Button::None, {17, 17}, 0);
+                ::UpdateWindow(dlg.GetSafeHwnd());
+                ::UpdateWindow(b->GetSafeHwnd());
+                platform::PumpPending();
+                platform::WindowImage shown;
+                ASSERT_TRUE(platform::KeptWindowImage(b->GetSafeHwnd(), shown));
+                CRect r;
+                b->GetWindowRect(&r);
+                dlg.ScreenToClient(&r);
+                for (const CPoint corner : {CPoint(0, 0), CPoint(r.Width() - 1, 0), CPoint(0, r.Height() - 1),
+                                            CPoint(r.Width() - 1, r.Height() - 1)})
+                    EXPECT_EQ(shown.Pixel(corner.x, corner.y), picture.GetPixel(r.left + corner.x, r.top + corner.y))
+                        << "button " << b->GetDlgCtrlID() << (hovered ? " hovered" : " idle") << ", corner " << corner.x
+                        << "," << corner.y;
+            }
+        }
+        picture.SelectObject(old);
     }
 }
 

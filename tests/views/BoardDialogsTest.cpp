@@ -6,6 +6,8 @@
 #include <thread>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <cstdlib>
 #include <cstring>
 
@@ -1577,6 +1579,71 @@ TEST_F(BoardDialogsTest, MiniModeShowsTheAccountAndTheWatchListAndGoesBack) {
     EXPECT_FALSE(mini->IsWindowVisible());
     EXPECT_FALSE(IsMiniModeShown());
     CState::GetInstance()->m_nTradeNetState = 0;
+}
+
+// The side buttons of the mini window (hide figures, deposit or demo to real, fold) on a demo and
+// on a real account, in both skins, idle and under the mouse: each shows a mark that stands out
+// from its face by a clear contrast, not a filled plate (the demo-to-real picture was a white
+// blob in every state).
+TEST_F(BoardDialogsTest, MiniModeSideButtonsShowTheirMarksOnADemoAndARealAccount) {
+    using namespace platform::testinput;
+    ShowMiniMode(true);
+    CDlgMiniMode* mini = CDlgMiniMode::GetInstance();
+    ASSERT_NE(mini, nullptr);
+    const auto luminance = [](COLORREF c) {
+        const auto lin = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin(GetRValue(c)) + 0.7152 * lin(GetGValue(c)) + 0.0722 * lin(GetBValue(c));
+    };
+    const auto contrast = [&](COLORREF a, COLORREF b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    for (bool demo : {true, false}) {
+        for (bool white : {false, true}) {
+            CConfig::GetInstance()->m_bDemo = demo;
+            CConfig::GetInstance()->m_nSkin = white ? 1 : 0;
+            CColorManager::GetInstance()->m_nSkin = white ? 1 : 0;
+            mini->ApplySkin();
+            Pump();
+            for (int id : {6503, 6504, 6505}) {
+                CWnd* button = mini->GetDlgItem(id);
+                ASSERT_NE(button, nullptr);
+                for (bool hovered : {false, true}) {
+                    if (hovered) SendMouse(button->GetSafeHwnd(), Mouse::Move, Button::None, {10, 10}, 0);
+                    else SendLeave(button->GetSafeHwnd());
+                    Pump();
+                    const Pic shown = Picture(*button);
+                    const std::string where = std::string(demo ? "demo" : "real") + (white ? " white" : " black") +
+                                              " button " + std::to_string(id) + (hovered ? " hovered" : " idle");
+                    if (id == 6504 && hovered) KeepArtefact(Picture(*mini), "mini_mode_side_buttons_" + std::string(demo ? "demo_" : "real_") + (white ? "white" : "black"));
+                    std::map<COLORREF, int> counts;
+                    for (int y = 0; y < shown.image.height; ++y)
+                        for (int x = 0; x < shown.image.width; ++x) ++counts[shown.At(x, y)];
+                    const COLORREF face = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                                              return a.second < b.second;
+                                          })->first;
+                    int marks = 0, l = shown.image.width, t = shown.image.height, r = -1, b = -1;
+                    for (int y = 0; y < shown.image.height; ++y)
+                        for (int x = 0; x < shown.image.width; ++x)
+                            if (contrast(shown.At(x, y), face) >= 3.0) {
+                                ++marks;
+                                l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+                            }
+                    EXPECT_GE(marks, 6) << where << ": a mark stands out from the face";
+                    const int box = std::max(r - l + 1, 0) * std::max(b - t + 1, 0);
+                    EXPECT_LE(marks * 4, box * 3) << where << ": the mark is no filled blob";
+                }
+            }
+        }
+    }
+    CConfig::GetInstance()->m_bDemo = false;
+    CConfig::GetInstance()->m_nSkin = 0;
+    CColorManager::GetInstance()->m_nSkin = 0;
+    mini->ApplySkin();
+    mini->SendMessage(WM_MINI_BACK, 0, 0);
 }
 
 // A watch-list product whose first quote comes after the list was built: it is subscribed while
