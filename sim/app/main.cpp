@@ -193,6 +193,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kvz3-sim: --socks5-user and --socks5-password go together, up to 255 bytes each\n");
         return 2;
     }
+    // Before anything a caller can wait for (a port that answers, a file under --config): a stop
+    // or a day's end sent as soon as it sees one finds the handlers there, in every mode.
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGUSR1, OnDayEnd);
     sim::Socks5Proxy proxy(socks);
     if (socksWanted) {
         if (!proxy.Start()) {
@@ -204,8 +209,6 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     if (socksOnly) {
-        std::signal(SIGINT, OnSignal);
-        std::signal(SIGTERM, OnSignal);
         while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         proxy.Stop();
         return 0;
@@ -221,7 +224,6 @@ int main(int argc, char** argv) {
         std::filesystem::remove(ReadyMarker(configDir), ec);
     }
     opt.clock = &BrokerNow;
-    std::signal(SIGUSR1, OnDayEnd);  // before the ready marker, which tells a test it may send it
     sim::FeedServer feed(opt);
     if (!feed.Start()) {
         std::fprintf(stderr, "kvz3-sim: cannot listen on %s:%d\n", opt.host.c_str(), opt.port);
@@ -276,9 +278,6 @@ int main(int argc, char** argv) {
         sim::AddDemoCustomer(webServer, (std::filesystem::path(configDir) / "config" / "demo" / "demoaccount.ini").string(), true) &&
         !gateway.Accounts().SetPhone(sim::GatewayServer::kRealLogin, gw.phonePrefix + gw.demoMobile))
         std::fprintf(stderr, "kvz3-sim: the real account keeps no mobile number\n");
-    // Before the ready marker: a test that stops the broker once it is ready gets the clean stop.
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
     if (!configDir.empty() && !WriteReadyMarker(configDir, feed.Port(), gateway.Port(), webServer.Port(), webServer.TlsPort())) {
         std::fprintf(stderr, "kvz3-sim: cannot write %s\n", ReadyMarker(configDir).c_str());
         return 1;

@@ -281,6 +281,12 @@ int WebServer::Requests(const std::string& path) const {
     return it == counts_.end() ? 0 : it->second;
 }
 
+int WebServer::MostAtOnce(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    const auto it = mostAtOnce_.find(path);
+    return it == mostAtOnce_.end() ? 0 : it->second;
+}
+
 void WebServer::Record(const Request& r) {
     if (opt_.requestLog.empty()) return;
     std::lock_guard lock(mutex_);
@@ -376,6 +382,19 @@ void WebServer::Serve(int fd, bool tls) {
         r.body.append(buf, static_cast<std::size_t>(n));
     }
     Record(r);
+    {
+        std::lock_guard lock(mutex_);
+        int& most = mostAtOnce_[r.path];
+        most = std::max(most, ++underWay_[r.path]);
+    }
+    struct Done {
+        WebServer& server;
+        const std::string& path;
+        ~Done() {
+            std::lock_guard lock(server.mutex_);
+            --server.underWay_[path];
+        }
+    } done{*this, r.path};
     const int delay = delayMs_;
     for (int waited = 0; waited < delay && !stop_; waited += 20) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (refuse_ || stop_) return;

@@ -110,6 +110,8 @@ public:
     void SetStatementSource(StatementSource source);
 
     int Requests(const std::string& path) const;  // answered requests by path
+    // The most requests of a path under way at once (come in, not answered yet) so far.
+    int MostAtOnce(const std::string& path) const;
     std::vector<std::string> CollectedEvents() const;
 
 private:
@@ -165,6 +167,7 @@ private:
     std::set<int> openFds_;  // sockets of running workers, woken at Stop
     std::string domainList_;
     std::map<std::string, int> counts_;
+    std::map<std::string, int> underWay_, mostAtOnce_;
     std::vector<std::string> events_;
     void Record(const Request& r);
     std::vector<WebCustomer> customers_;

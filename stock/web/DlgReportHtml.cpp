@@ -426,6 +426,14 @@ CString CDlgReportHtml::RequestLoginUrl(int code) {
         WriteLog(LOG_LEVEL_REQUEST, u"[report] a sign-on is under way; its answer serves");
         return CString();
     }
+    // Another account's or language's sign-on waits for the one under way: started beside it, both
+    // wrote the same reply files, and two tickets sent the view to the statement twice, the first
+    // load cut short and told as a failure. The one under way is dropped at its next answer.
+    if (code == 0 && m_nAwaited > 0) {
+        WriteLog(LOG_LEVEL_REQUEST, u"[report] a sign-on of another account or language is under way; this one follows it");
+        m_bSignOnNext = true;
+        return CString();
+    }
     if (code == 0) m_strSignOnKey = key;
     config->SetWebSid(CString(), 0);
     config->SetWebValues(CString(), CString(), 0);
@@ -470,6 +478,16 @@ CString CDlgReportHtml::TimeZoneText(int hours) {
 void CDlgReportHtml::OnHttpReply(WPARAM wParam, LPARAM code) {
     const bool statement = code == 0 || code == 1;
     if (statement && m_nAwaited > 0) --m_nAwaited;
+    if (statement && m_bSignOnNext) {
+        // The answer of a sign-on another one waits for: its reply file is emptied, and the
+        // waiting one goes out.
+        if (wParam) TakeFirstLine(platform::PathJoin(GetAppDir(), code == 0 ? kRedirectFile : kRedirect1File));
+        if (m_nAwaited == 0) {
+            m_bSignOnNext = false;
+            RequestLoginUrl(0);
+        }
+        return;
+    }
     if (wParam == 0) {
         if (statement) ReportFailed(code == 0 ? u"the sign-on request failed" : u"the ticket request failed");
         return;

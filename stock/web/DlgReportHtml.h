@@ -103,6 +103,7 @@ private:
 
     Outage m_outage = Outage::None;
     int m_nAwaited = 0;           // sign-on requests of the statement under way
+    bool m_bSignOnNext = false;   // a sign-on of another key waits for the one under way
     bool m_bWaiting = false;      // the statement is asked for and has not shown yet
     bool m_bPageAsked = false;    // the view was sent to the statement itself
     bool m_bBusyShown = false;    // the view shows the busy page, loaded

@@ -898,7 +898,8 @@ TEST_F(WebPagesEndToEnd, TheReportOpenedWhileASignOnIsUnderWayTakesThatOnesAnswe
     ASSERT_TRUE(dlg->SignOnUnderWay());
     host->OpenReportPage(0);
     ASSERT_TRUE(ShownWithItsPage(dlg) && dlg->GetView());
-    // The statement comes and every sign-on is done, with no failure told on the way.
+    // The statement comes and every sign-on is done, with no failure told on the way, and never
+    // two sign-ons at once: they share their reply files.
     const auto statementWithoutAFailure = [&] {
         bool failed = false;
         const bool shown = platform::PumpUntil(
@@ -907,6 +908,7 @@ TEST_F(WebPagesEndToEnd, TheReportOpenedWhileASignOnIsUnderWayTakesThatOnesAnswe
                 return ShowsTheStatement(dlg) && !dlg->SignOnUnderWay();
             },
             kWaitMs);
+        EXPECT_EQ(web->MostAtOnce("/loginApi"), 1) << "sign-ons under way at once";
         return shown && !failed;
     };
     EXPECT_TRUE(statementWithoutAFailure()) << ReadReportNote(dlg).text;

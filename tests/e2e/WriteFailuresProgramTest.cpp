@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,6 +81,20 @@ std::string Changed(const std::map<std::string, std::string>& before, const std:
     for (const auto& [path, now] : after)
         if (!before.count(path)) out += path + " (new)\n";
     return out;
+}
+
+// Every saved account's "lasttime" of a User.ini a day earlier; false when it names none.
+bool ADayEarlier(const fs::path& userIni) {
+    const std::string text = ReadAll(userIni);
+    static const std::regex kTime(R"((^|\n)(lasttime\d+=)(\d+))");
+    std::string out;
+    std::size_t from = 0, found = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), kTime), end; it != end; ++it, ++found) {
+        out += text.substr(from, static_cast<std::size_t>(it->position(3)) - from) + std::to_string(std::stoll((*it)[3].str()) - 86400);
+        from = static_cast<std::size_t>(it->position(3) + it->length(3));
+    }
+    std::ofstream(userIni, std::ios::binary | std::ios::trunc) << out + text.substr(from);
+    return found > 0;
 }
 
 class WriteFailuresProgram : public kvz3test::StartedProgramFixture {
@@ -150,6 +165,10 @@ protected:
                                              account / "TradeSetting.ini", account / "OrderInfo.ini", app_ / lineFile,
                                              account / "formular.dat"};
         for (const fs::path& f : files) ASSERT_TRUE(fs::is_regular_file(f)) << f;
+        // The login and the quit write User.ini's time of the account's last login, in seconds: a
+        // second start within the second the first one quit in has nothing to change there, and
+        // no write to refuse. The account was last in a day before, as after a night.
+        ASSERT_TRUE(ADayEarlier(app_ / "UserData/User.ini"));
         const std::map<std::string, std::string> before = FilesUnder(app_ / "UserData");
         const std::map<fs::path, std::size_t> logsBefore = LogLengths();
 

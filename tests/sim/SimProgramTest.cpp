@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "TempDir.h"
@@ -210,4 +212,46 @@ TEST(SimProgram, RunsTheSocks5ProxyAloneForLoopbackConnects) {
     EXPECT_EQ(::recv(tunnel, got, 1, 0), 0) << "the tunnel ends with the proxy";
     EXPECT_LT(Connected(proxyPort), 0);
     for (int fd : {tunnel, far, target}) ::close(fd);
+}
+
+// A caller that stops the program as soon as a port of it answers gets the clean stop, in every
+// mode: the handlers are there before anything can answer. The window between a port answering
+// and handlers put in later is short, so each mode is started many times.
+TEST(SimProgram, AStopSentAsSoonAsAPortAnswersEndsItCleanly) {
+    TempDir dir;
+    const std::map<std::string, std::string> env{{"XDG_DATA_HOME", (dir.path() / "data").string()},
+                                                 {"HOME", (dir.path() / "home").string()}};
+    fs::create_directories(dir.path() / "broker");
+    const struct {
+        const char* mode;
+        std::vector<std::string> args;  // the port the test knocks on follows
+        int starts;
+    } modes[] = {
+        {"the proxy alone", {KVZ3_SIM, "--socks5-only", "--socks5-port"}, 30},
+        // The feed is the broker's first port to answer.
+        {"the broker", {KVZ3_SIM, "--config", dir.Utf8("broker"), "--gateway-port", "0", "--web-port", "0", "--web-tls-port", "0", "--port"}, 5},
+    };
+    for (const auto& m : modes) {
+        for (int start = 0; start < m.starts; ++start) {
+            SCOPED_TRACE(std::string(m.mode) + ", start " + std::to_string(start));
+            int port = 0;
+            ::close(Listening(port));
+            std::vector<std::string> args = m.args;
+            args.push_back(std::to_string(port));
+            ChildProcess program(args, env);
+            ASSERT_TRUE(program.Started());
+            // Knocked on without a pause, so the stop follows the port's first answer closely (an
+            // ended program is seen, not reaped).
+            const auto ended = [&] {
+                siginfo_t info{};
+                return ::waitid(P_PID, static_cast<id_t>(program.Pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+            };
+            int probe = -1;
+            while ((probe = Connected(port)) < 0) ASSERT_FALSE(ended()) << "it ended before it answered";
+            ::close(probe);
+            program.Signal(SIGTERM);
+            ASSERT_TRUE(program.Wait(20000));
+            EXPECT_EQ(program.ExitCode(), 0) << "128 + the signal: it ended before its handlers were there";
+        }
+    }
 }
