@@ -36,9 +36,10 @@ bool WriteAll(int fd, const void* data, std::size_t n) {
     return true;
 }
 
+bool IsLoopback(const in_addr& a) { return (ntohl(a.s_addr) >> 24) == 127; }
+
 bool IsLoopback(const sockaddr* a) {
-    if (a->sa_family == AF_INET)
-        return (ntohl(reinterpret_cast<const sockaddr_in*>(a)->sin_addr.s_addr) >> 24) == 127;
+    if (a->sa_family == AF_INET) return IsLoopback(reinterpret_cast<const sockaddr_in*>(a)->sin_addr);
     if (a->sa_family == AF_INET6) return IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr);
     return false;
 }
@@ -58,7 +59,7 @@ bool Socks5Proxy::Start() {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<std::uint16_t>(m_port));
-    if (::inet_pton(AF_INET, m_options.host.c_str(), &a.sin_addr) != 1 || !IsLoopback(reinterpret_cast<sockaddr*>(&a)) ||
+    if (::inet_pton(AF_INET, m_options.host.c_str(), &a.sin_addr) != 1 || !IsLoopback(a.sin_addr) ||
         ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, 16) != 0) {
         ::close(s);
         return false;
