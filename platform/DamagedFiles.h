@@ -19,6 +19,7 @@ struct DamagedNote {
     CString kept;           // where the copy is; empty when none could be kept
     bool unusable = false;  // cannot be read or written (nothing kept, defaults in memory)
     int writeError = 0;     // a write that failed: the system's error number (the file as it was stays)
+    bool soundPartUsed = false;  // damaged: what could be read of it (lines, records, values) is used, else the defaults
 };
 
 // "<path>.damaged-YYYYMMDD-HHMMSS" in local time; "-2", "-3"... when that name is taken.

@@ -1,10 +1,12 @@
 #include "platform/Dialog.h"
 #include "platform/WinApp.h"
 
+#include <QApplication>
 #include <QWidget>
 
 #include "platform/CtrlTypes.h"
 #include "platform/DialogTemplate.h"
+#include "platform/Keyboard.h"
 #include "platform/MessageQueue.h"
 #include "platform/SysColor.h"
 #include "platform/qt/GdiData.h"
@@ -25,6 +27,22 @@ bool IsPushButton(HWND h) {
     if (!w || w->GetClassName().CompareNoCase(u"Button") != 0) return false;
     const DWORD type = w->GetStyle() & BS_TYPEMASK;
     return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+}
+
+// The control Tab (or Shift+Tab) reaches from `from` in its window's focus order: the next one
+// that takes the focus by Tab, shown and enabled, as the toolkit itself picks it; null for none.
+QWidget* NextTabStop(QWidget* from, bool forward) {
+    if (!from) return nullptr;
+    QWidget* top = from->window();
+    QWidget* w = from;
+    for (int guard = 0; guard < 100000; ++guard) {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == from) return nullptr;
+        if (w->window() != top || w->focusProxy()) continue;
+        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus) continue;
+        if (w->isVisibleTo(top) && w->isEnabled()) return w;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -198,15 +216,13 @@ void CDialog::GotoDlgCtrl(CWnd* ctrl) {
 }
 
 void CDialog::NextDlgCtrl() const {
-    if (QWidget* w = GetQWidget()) {
-        if (QWidget* f = w->focusWidget()) f->nextInFocusChain()->setFocus(Qt::TabFocusReason);
-    }
+    if (QWidget* w = GetQWidget())
+        if (QWidget* next = NextTabStop(w->focusWidget(), true)) next->setFocus(Qt::TabFocusReason);
 }
 
 void CDialog::PrevDlgCtrl() const {
-    if (QWidget* w = GetQWidget()) {
-        if (QWidget* f = w->focusWidget()) f->previousInFocusChain()->setFocus(Qt::BacktabFocusReason);
-    }
+    if (QWidget* w = GetQWidget())
+        if (QWidget* prev = NextTabStop(w->focusWidget(), false)) prev->setFocus(Qt::BacktabFocusReason);
 }
 
 void CDialog::MapDialogRect(LPRECT rect) const { ::MapDialogRect(m_hWnd, rect); }
@@ -250,10 +266,33 @@ BOOL EndDialog(HWND hDlg, INT_PTR result) {
     return TRUE;
 }
 
+namespace {
+
+// Tab moves the focus to the next control before any control sees the key, so a control that
+// refuses the tab character (a number box) cannot keep the focus with it. A control that asks
+// for Tab keeps it; a dialog inside another window leaves the key to the window around it.
+bool TabToNextControl(HWND hDlg, const MSG* msg) {
+    if (::GetWindowLong(hDlg, GWL_STYLE) & WS_CHILD) return false;
+    if (::GetKeyState(VK_CONTROL) < 0 || ::GetKeyState(VK_MENU) < 0) return false;
+    if (msg->hwnd != hDlg) {
+        const LRESULT code = ::SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
+        if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) return false;
+    }
+    platform::detail::WndWidget* dialog = platform::detail::WidgetOf(hDlg);
+    QWidget* focus = QApplication::focusWidget();
+    if (!dialog || !focus || focus->window() != dialog->window()) return false;
+    const bool back = ::GetKeyState(VK_SHIFT) < 0;
+    if (QWidget* next = NextTabStop(focus, !back)) next->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    return true;
+}
+
+}  // namespace
+
 BOOL IsDialogMessage(HWND hDlg, LPMSG msg) {
     if (!msg || !IsWindow(hDlg) || msg->message != WM_KEYDOWN) return FALSE;
     if (msg->hwnd != hDlg && !::IsChild(hDlg, msg->hwnd)) return FALSE;
     const UINT vk = static_cast<UINT>(msg->wParam);
+    if (vk == VK_TAB) return TabToNextControl(hDlg, msg) ? TRUE : FALSE;
     if (vk != VK_RETURN && vk != VK_ESCAPE) return FALSE;
     // A control that wants the key (a multi-line edit, an open drop-down) keeps it.
     if (msg->hwnd != hDlg) {

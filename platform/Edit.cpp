@@ -375,6 +375,8 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l, bool& handled) {
     case WM_GETDLGCODE: {
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
         if (e.multi && (st->style & ES_WANTRETURN)) code |= DLGC_WANTALLKEYS;
+        // A text of several lines takes the tab character; a line of text passes Tab on.
+        if (e.multi && !(st->style & ES_READONLY)) code |= DLGC_WANTTAB;
         return code;
     }
     case EM_SHOWBALLOONTIP: {

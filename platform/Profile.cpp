@@ -242,6 +242,7 @@ std::shared_ptr<const IniFile> LoadShared(const std::string& path) {
         platform::DamagedNote note;
         note.path = CString(platform::Utf8ToUtf16(path));
         note.kept = platform::KeepDamagedFile(note.path, false);
+        note.soundPartUsed = true;  // the lines read whole stand
         platform::ReportDamaged(note);
         // Without a copy the file stays as it is: nothing of it may be lost. The file written
         // differs from the bytes kept below, so the next read takes it afresh.

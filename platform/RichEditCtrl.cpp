@@ -209,7 +209,9 @@ LRESULT RichProc(HWND h, UINT msg, WPARAM w, LPARAM l, bool& handled) {
     case WM_CUT: e->cut(); return 0;
     case WM_PASTE: e->paste(); return 0;
     case WM_CLEAR: e->textCursor().removeSelectedText(); return 0;
-    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL | ((st->style & ES_WANTRETURN) ? DLGC_WANTALLKEYS : 0);
+    case WM_GETDLGCODE:
+        return DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL | ((st->style & ES_WANTRETURN) ? DLGC_WANTALLKEYS : 0) |
+               ((st->style & ES_READONLY) ? 0 : DLGC_WANTTAB);
     case WM_SETFOCUS: NotifyCommand(h, EN_SETFOCUS); return 0;
     case WM_KILLFOCUS: NotifyCommand(h, EN_KILLFOCUS); return 0;
     default: handled = false; return 0;

@@ -1054,6 +1054,7 @@ void CDrawLineMgr::LoadLines() {
         platform::DamagedNote note;
         note.path = path;
         note.kept = platform::KeepDamagedFile(path, false);
+        note.soundPartUsed = true;
         platform::ReportDamaged(note);
         if (!note.kept.IsEmpty()) SaveLines();
     }

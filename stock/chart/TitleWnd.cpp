@@ -285,8 +285,10 @@ int CTitleWnd::CalcOverflowCount() const {
 CTitleWnd::CaptionPlaces CTitleWnd::PlacesOf(int chartType) const {
     const int x2 = m_textButtonX[2], x3 = m_textButtonX[3], x4 = m_textButtonX[4];
     if (chartType == 0) return {x3, m_textButtonW[3], x4, m_textButtonW[4], x4 + std::max(83, m_textButtonW[4] + 3)};
-    // Without the style button the indicator takes its place and the price line the indicator's.
-    const int px = std::max(x3, x2 + m_nIntradayW[0] + 3);
+    // Without the style button the indicator takes its place and the price line follows it as
+    // the captions follow one another: the indicator's own place would leave a blank between
+    // the two, its button being narrower here.
+    const int px = x2 + m_nIntradayW[0] + 3;
     return {x2, m_nIntradayW[0], px, m_nIntradayW[1], px + std::max(83, m_nIntradayW[1] + 3)};
 }
 

@@ -454,7 +454,13 @@ void CDlgMiniMode::OnPaint() {
 }
 
 void CDlgMiniMode::RefreshAccountInfo() {
-    m_bHidden = CUserUsageHabit::GetInstance()->IsAccountHidden();
+    // The choice is the account's own: after a switch the button's picture follows the new
+    // account's choice with the figures.
+    const bool hidden = CUserUsageHabit::GetInstance()->IsAccountHidden();
+    if (hidden != m_bHidden) {
+        m_bHidden = hidden;
+        SetHidePicture();
+    }
     CTradeData* td = CTradeData::GetInstance();
     CState* st = CState::GetInstance();
     const bool online = CState::IsTradeUp(st->m_nTradeNetState) && CState::IsUp(st->m_nMarketState);
@@ -820,9 +826,14 @@ BOOL CDlgMiniMode::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
 void CDlgMiniMode::OnAccountHideButton() {
     m_bHidden = !CUserUsageHabit::GetInstance()->IsAccountHidden();
     CUserUsageHabit::GetInstance()->SetAccountHidden(m_bHidden);
+    SetHidePicture();
+    RefreshAccountInfo();
+}
+
+void CDlgMiniMode::SetHidePicture() {
     if (m_bHidden) m_btnHide.m_image.SetImage(662, 3, 1, u"png");
     else m_btnHide.m_image.SetImage(654, 4, 1, u"png");
-    RefreshAccountInfo();
+    if (m_btnHide.GetSafeHwnd()) m_btnHide.Invalidate(FALSE);
 }
 
 void CDlgMiniMode::OnExpandButton() {

@@ -140,6 +140,8 @@ private:
     void WriteOptionalFlags(const bool flags[kOptionalColumns]);
     void StyleRow(int row);
     void SetButtonImages();
+    // The hide button's picture for the hidden flag.
+    void SetHidePicture();
 
     CtrlDll::CGridCtrl2 m_grid;
     CRect m_rcClose, m_rcMin, m_rcBack, m_rcHide, m_rcDemo, m_rcExpand, m_rcPane, m_rcGrid, m_rcEdit;

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int kDamagedText = 42700;      // damaged files, kept aside, defaults used
+constexpr int kPartlyUsedText = 42724;   // damaged files, kept aside, their sound part still used
 constexpr int kUnusableText = 42704;     // files or folders that cannot be read or written
 constexpr int kKeptAsText = 42708;       // "Copy:"
 constexpr int kNotKeptText = 42712;      // no copy could be kept
@@ -32,7 +33,7 @@ CString WriteErrorText(int error) {
 }
 
 CString FileNotesText(const std::vector<platform::DamagedNote>& notes) {
-    CString damaged, unusable, notSaved;
+    CString damaged, partlyUsed, unusable, notSaved;
     for (const platform::DamagedNote& n : notes) {
         CString line = u"\n" + n.path;
         if (!n.record.IsEmpty()) line += u" (" + n.record + u")";
@@ -46,10 +47,11 @@ CString FileNotesText(const std::vector<platform::DamagedNote>& notes) {
         }
         line += u"\n    ";
         line += n.kept.IsEmpty() ? LANG_TEXT(kNotKeptText) : LANG_TEXT(kKeptAsText) + u" " + n.kept;
-        damaged += line;
+        (n.soundPartUsed ? partlyUsed : damaged) += line;
     }
     CString text;
     if (!damaged.IsEmpty()) text += LANG_TEXT(kDamagedText) + damaged;
+    if (!partlyUsed.IsEmpty()) text += (text.IsEmpty() ? CString() : CString(u"\n\n")) + LANG_TEXT(kPartlyUsedText) + partlyUsed;
     if (!unusable.IsEmpty()) text += (text.IsEmpty() ? CString() : CString(u"\n\n")) + LANG_TEXT(kUnusableText) + unusable;
     if (!notSaved.IsEmpty()) text += (text.IsEmpty() ? CString() : CString(u"\n\n")) + LANG_TEXT(kNotSavedText) + notSaved;
     return text;

@@ -285,6 +285,7 @@ bool SerializeFormularFile(bool load, CFormularList& working, CFormularList* cop
             platform::DamagedNote note;
             note.path = path;
             if (own) note.kept = platform::KeepDamagedFile(userPath, false);
+            note.soundPartUsed = true;  // the records before the damage
             platform::ReportDamaged(note);
         }
         if (own) g_header.store(2);

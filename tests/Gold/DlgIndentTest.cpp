@@ -60,6 +60,7 @@ public:
     CDlgIndent* panel = nullptr;
     int answer = IDCANCEL;
     std::vector<CString> messages;
+    std::vector<UINT> types;
     std::vector<std::string> opened;
     void UpdateGuaDanList(const KVZ3_DATA_ORDER& o) override { panel->UpdateGuaDanList(o); }
     void UpdateGuaDanRow(const KVZ3_DATA_ORDER& o) override { panel->UpdateGuaDanRow(o); }
@@ -67,8 +68,9 @@ public:
     void UpdateDealList(const KVZ3_DATA_DEAL& d) override { panel->UpdateDealList(d); }
     void UpdateTodayWinDeal(const KVZ3_DATA_DEAL& d) override { panel->UpdateTodayWinDeal(d); }
     void AddRealInfoRow(const CTradeEventItem& i) override { panel->AddRealInfoRow(i); }
-    int ShowMessage(const CString& text, const CString&, UINT, bool) override {
+    int ShowMessage(const CString& text, const CString&, UINT type, bool) override {
         messages.push_back(text);
+        types.push_back(type);
         return answer;
     }
     void ShowClosePosition(const _st_Data2_Pos& p, bool, double) override { opened.push_back("close " + std::to_string(p.id)); }
@@ -1006,6 +1008,76 @@ TEST_F(PanelTest, RowActionsGoThroughTheSessionsGuards) {
     panel->OnCancelButton();
     ASSERT_EQ(windows.messages.size(), 1u);
     EXPECT_EQ(windows.messages[0], LANG_TEXT(11545));
+}
+
+// The Modify and Cancel buttons on a selected order, clicked: a product whose record lets no
+// trade is refused with its own text (no icon); one outside its trading period with the hours'
+// text (exclamation), Modify by the open check and Cancel by the close check, so a close-only
+// product may be cancelled but not modified; a tradable one opens or cancels.
+TEST_F(PanelTest, TheModifyAndCancelButtonsTellWhyAnOrdersProductIsRefused) {
+    Quote("101", 2010.50, 2010.80);
+    dlg->OnOrderAdded(Order(81, u"XAUUSD", 1, 2, 1990.00));
+    panel->SelectGuaDanTab();
+    const int row = panel->FindRow(CDlgIndent::ID_GUADAN, 9, S("81"));
+    ASSERT_GT(row, 0);
+    constexpr UINT kOpens = 0;  // no message: the window opens, or the cancel is asked and sent
+    struct Case {
+        const char* what;
+        int enable, status, type;
+        std::int64_t start;  // the contract's first day (type 2)
+        UINT modifyText, cancelText;
+    } cases[] = {
+        {"tradable", 1, 1, 0, 0, kOpens, kOpens},
+        {"not tradable", 1, 0, 0, 0, 11553, 11553},
+        {"reference quote only", 1, 2, 0, 0, 11553, 11553},
+        {"its group forbids it", 0, 1, 0, 0, 11553, 11553},
+        {"close only", 1, 3, 0, 0, 8029, kOpens},
+        {"a contract not begun", 1, 1, 2, 4102444800, 8029, 8029},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KVZ3_DATA_SYMBOL sym = Symbol(1, "101", "XAUUSD", u"XAU", u"USD", 2, 100);
+        sym.Enable = static_cast<std::uint8_t>(c.enable);
+        sym.TradeStatus = static_cast<std::uint8_t>(c.status);
+        sym.SymbolType = static_cast<std::uint8_t>(c.type);
+        sym.StartTime = c.start;
+        std::list<KVZ3_DATA_SYMBOL> page = {sym};
+        dlg->StoreSymbolPage(page, 0);
+        for (const UINT id : {5003u, 5004u}) {
+            const bool modify = id == 5003;
+            panel->GetGrid(CDlgIndent::ID_GUADAN)->SetFocusCell(row, 0);
+            windows.messages.clear();
+            windows.types.clear();
+            windows.opened.clear();
+            windows.answer = IDOK;
+            const int cancelled = link->Count("CancelOrder 81");
+            CWnd* button = panel->GetDlgItem(static_cast<int>(id));
+            ASSERT_NE(button, nullptr);
+            ASSERT_TRUE(button->IsWindowVisible());
+            CRect rc;
+            button->GetClientRect(&rc);
+            platform::testinput::SendClick(button->GetSafeHwnd(), rc.CenterPoint());
+            ASSERT_TRUE(platform::PumpUntil([&] { return !windows.messages.empty() || !windows.opened.empty(); }, kEventWaitMs))
+                << (modify ? "modify" : "cancel");
+            const UINT text = modify ? c.modifyText : c.cancelText;
+            if (text == kOpens) {
+                if (modify) {
+                    EXPECT_TRUE(windows.messages.empty());
+                    EXPECT_EQ(windows.opened, std::vector<std::string>{"modify 81"});
+                } else {
+                    ASSERT_EQ(windows.messages.size(), 1u);
+                    EXPECT_EQ(windows.messages[0], LANG_TEXT(10437)) << "the cancel question";
+                    EXPECT_EQ(link->Count("CancelOrder 81"), cancelled + 1);
+                }
+                continue;
+            }
+            ASSERT_EQ(windows.messages.size(), 1u) << (modify ? "modify" : "cancel");
+            EXPECT_EQ(windows.messages[0], LANG_TEXT(text)) << (modify ? "modify" : "cancel");
+            EXPECT_EQ(windows.types[0], text == 11553 ? 0u : 48u);
+            EXPECT_TRUE(windows.opened.empty());
+            EXPECT_EQ(link->Count("CancelOrder 81"), cancelled);
+        }
+    }
 }
 
 // A click on a pending order's price, stop-loss or take-profit cell opens it for a change, as the

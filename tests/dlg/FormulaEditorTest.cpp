@@ -679,6 +679,56 @@ TEST_F(FormulaEditor, SecondParameterPageNeedsTheFirstFourNames) {
     EXPECT_EQ(shown, CString(u"a"));
 }
 
+// A row of parameters is filled from the keyboard: Tab and Shift+Tab walk the boxes in the order
+// they stand (the number boxes pass the key on rather than refusing it as a character), and the
+// formula text keeps Tab as a character.
+TEST_F(FormulaEditor, TabWalksTheParameterBoxesInTheirOrder) {
+    using platform::testinput::TypeKey;
+    using platform::testinput::TypeText;
+    std::array<CString, 4> row;  // name, maximum, minimum, default
+    HWND afterRow = nullptr, backFromRow = nullptr, nextName = nullptr, lastOfRow = nullptr;
+    bool focused = false;
+    CString formula;
+    Run(CString(), [&](Editor& shown) {
+        // Once the editor stands on the screen and the window system made it the active window.
+        platform::PostToUiThread([&, editor = &shown] {
+            Editor& dlg = *editor;
+            const HWND name = dlg.GetDlgItem(static_cast<int>(Editor::kRowIds[0][0]))->GetSafeHwnd();
+            focused = platform::PumpUntil([&] {
+                ::SetFocus(name);
+                return ::GetFocus() == name;
+            }, 10000);
+            const auto tab = [](DWORD mods) { TypeKey(::GetFocus(), VK_TAB, u"\t", mods); };
+            for (const char16_t* typed : {u"N", u"0", u"10", u"2.5"}) {
+                if (*typed != u'N') tab(0);
+                TypeText(::GetFocus(), typed);
+            }
+            for (std::size_t c = 0; c < 4; ++c) dlg.GetDlgItem(static_cast<int>(Editor::kRowIds[0][c]))->GetWindowText(row[c]);
+            tab(0);
+            afterRow = ::GetFocus();
+            tab(platform::testinput::kShift);
+            backFromRow = ::GetFocus();
+            nextName = dlg.GetDlgItem(static_cast<int>(Editor::kRowIds[1][0]))->GetSafeHwnd();
+            lastOfRow = dlg.GetDlgItem(static_cast<int>(Editor::kRowIds[0][3]))->GetSafeHwnd();
+            dlg.m_edit.SetFocus();
+            TypeText(dlg.m_edit.GetSafeHwnd(), u"a");
+            tab(0);
+            TypeText(::GetFocus(), u"b");
+            dlg.m_edit.GetWindowText(formula);
+            Press(dlg.m_btnCancel);
+        });
+    });
+    ASSERT_TRUE(focused);
+    const auto u8 = [](const CString& t) { return platform::Utf16ToUtf8(t.view()); };
+    EXPECT_EQ(u8(row[0]), "N");
+    EXPECT_EQ(u8(row[2]), "0") << "the minimum, first after the name";
+    EXPECT_EQ(u8(row[1]), "10") << "the maximum";
+    EXPECT_EQ(u8(row[3]), "2.5") << "the default";
+    EXPECT_EQ(afterRow, nextName) << "Tab from the default goes on to the next row";
+    EXPECT_EQ(backFromRow, lastOfRow) << "Shift+Tab goes back to the default";
+    EXPECT_EQ(u8(formula), "a\tb");
+}
+
 TEST(FormulaFunctions, TableLayoutLocalisationAndTips) {
     CTextRes::GetInstance()->SetLangType(LANG_CHS);
     LocalizeFormulaFunctionTable();

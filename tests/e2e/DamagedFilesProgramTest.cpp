@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "StartedProgramFixture.h"
+#include "lang/TextRes.h"
+#include "platform/Utf.h"
 
 namespace fs = std::filesystem;
 
@@ -100,6 +102,20 @@ protected:
             ASSERT_EQ(keptFormula.size(), 1u);
             EXPECT_EQ(ReadAll(keptFormula[0]), damagedFormula);
             EXPECT_NE(shown[0].find(keptFormula[0].string()), std::string::npos);
+            // The library's records before the damage are still used; the database starts anew.
+            // In the language the program speaks.
+            std::string partly = "(none)", defaults = "(none)";
+            for (UINT lang = 0; lang < 4; ++lang) {
+                const std::string d = platform::Utf16ToUtf8(CTextRes::GetInstance()->LoadStringEx(42700 + lang).view());
+                if (shown[0].find(d) == std::string::npos) continue;
+                defaults = d;
+                partly = platform::Utf16ToUtf8(CTextRes::GetInstance()->LoadStringEx(42724 + lang).view());
+            }
+            const std::size_t under = shown[0].find(partly), formulaAt = shown[0].find(keptFormula[0].string());
+            EXPECT_NE(under, std::string::npos) << shown[0];
+            EXPECT_GT(formulaAt, under) << "the library stands under what is still used: " << shown[0];
+            EXPECT_LT(shown[0].find(keptDb[0].string()), under) << "the database under the defaults: " << shown[0];
+            EXPECT_LT(shown[0].find(defaults), shown[0].find(keptDb[0].string()));
         }
         EXPECT_EQ(Facts(dir_.path() / "lists2")["lists"], "MyBoard|Kept");
 
@@ -252,6 +268,17 @@ TEST_F(DamagedFilesProgram, EachDamagedFileIsToldOnceAndTheNextStartIsQuiet) {
         std::function<std::vector<std::pair<fs::path, std::string>>()> damage;
         // Looks at the start that told it (its start report) and at the files afterwards.
         std::function<void(std::map<std::string, std::string>&)> check;
+        // The file's sound part is still used (a settings line, a drawn line), else the defaults:
+        // the message says which.
+        bool soundPartUsed;
+    };
+    // Whether the message carries the heading `id` in any of the four languages.
+    const auto heads = [](const std::string& message, UINT id) {
+        for (int lang = 0; lang < 4; ++lang) {
+            const CString text = CTextRes::GetInstance()->LoadStringEx(id + static_cast<UINT>(lang));
+            if (!text.IsEmpty() && message.find(platform::Utf16ToUtf8(text.view())) != std::string::npos) return true;
+        }
+        return false;
     };
     const Case cases[] = {
         {"random bytes in setting.ini and User.ini",
@@ -263,7 +290,8 @@ TEST_F(DamagedFilesProgram, EachDamagedFileIsToldOnceAndTheNextStartIsQuiet) {
          [&](std::map<std::string, std::string>&) {
              EXPECT_TRUE(noBinary(ReadAll(setting))) << "no junk written back at the quit";
              EXPECT_TRUE(noBinary(ReadAll(user)));
-         }},
+         },
+         true},
         {"a 10 MB line in setting.ini and User.ini",
          [&] {
              const std::string line = "x=" + std::string(10 * 1024 * 1024, 'a');
@@ -274,7 +302,8 @@ TEST_F(DamagedFilesProgram, EachDamagedFileIsToldOnceAndTheNextStartIsQuiet) {
              EXPECT_EQ(facts["firststart"], "0") << "the first-start choices around the line are kept";
              EXPECT_LT(fs::file_size(setting), 65536u);
              EXPECT_LT(fs::file_size(user), 65536u);
-         }},
+         },
+         true},
         {"a drawn-line file with a damaged line",
          [&] {
              const std::string text =
@@ -290,7 +319,8 @@ TEST_F(DamagedFilesProgram, EachDamagedFileIsToldOnceAndTheNextStartIsQuiet) {
              const std::string now = ReadAll(lineFile);
              EXPECT_NE(now.find("begin_price=\"2001.5"), std::string::npos) << "the good line is kept: " << now;
              EXPECT_EQ(now.find("type=\"99\""), std::string::npos) << now;
-         }},
+         },
+         true},
         {"a damaged start page",
          [&] {
              std::string page = StartPageBlob(db);
@@ -298,7 +328,8 @@ TEST_F(DamagedFilesProgram, EachDamagedFileIsToldOnceAndTheNextStartIsQuiet) {
              EXPECT_TRUE(ReplaceStartPageBlob(db, page));
              return std::vector<std::pair<fs::path, std::string>>{{account / "userconfig.db.page-Mine", page}};
          },
-         [&](std::map<std::string, std::string>&) { EXPECT_TRUE(StartPageBlob(db).empty()) << "the refused page left the store"; }},
+         [&](std::map<std::string, std::string>&) { EXPECT_TRUE(StartPageBlob(db).empty()) << "the refused page left the store"; },
+         false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -330,6 +361,8 @@ TEST_F(DamagedFilesProgram, EachDamagedFileIsToldOnceAndTheNextStartIsQuiet) {
         std::vector<std::string> shown = Messages(told);
         ASSERT_EQ(shown.size(), 1u) << ReadAll(told);
         EXPECT_EQ(shown[0].rfind("shown=1:", 0), 0u) << "told after the login's work: " << shown[0];
+        EXPECT_EQ(heads(shown[0], 42724), c.soundPartUsed) << "what is still used: " << shown[0];
+        EXPECT_EQ(heads(shown[0], 42700), !c.soundPartUsed) << "the defaults: " << shown[0];
         for (const auto& [place, bytes] : kept) {
             const std::vector<fs::path> copies = newCopies(place);
             ASSERT_EQ(copies.size(), 1u) << place;

@@ -1470,6 +1470,57 @@ TEST(DragGlideTest, AGlideOf200PixelsSlowsDownOnePixelPerTick) {
 
 // ---- Mini mode ----
 
+// Hiding the figures is each account's own choice: after a switch to an account that shows them,
+// mini mode shows the figures with the hide button's "shown" picture, and the account that hid
+// them finds them hidden with the "hidden" picture again.
+TEST_F(BoardDialogsTest, MiniModeHideButtonFollowsTheAccountAcrossASwitch) {
+    CConfig* config = CConfig::GetInstance();
+    const CString account = config->GetAccount();
+    CState::GetInstance()->m_nTradeNetState = 3;
+    CState::GetInstance()->m_nMarketState = 3;
+    const auto click = [](int id) {
+        CWnd* button = CDlgMiniMode::GetInstance()->GetDlgItem(id);
+        ASSERT_NE(button, nullptr) << id;
+        CRect r;
+        button->GetClientRect(&r);
+        platform::testinput::SendClick(button->GetSafeHwnd(), r.CenterPoint());
+        platform::PumpPending();
+    };
+    const auto enter = [&](const char16_t* who) {
+        config->SetLoginInfo(who, CString(), 0);
+        ShowMiniMode(true);
+        platform::PumpPending();
+    };
+    enter(u"81000001");
+    CDlgMiniMode* mini = CDlgMiniMode::GetInstance();
+    ASSERT_NE(mini, nullptr);
+    auto* hide = dynamic_cast<CPngButtonEx*>(mini->GetDlgItem(6503));
+    ASSERT_NE(hide, nullptr);
+    ASSERT_FALSE(mini->IsAccountHidden());
+    click(6503);
+    ASSERT_TRUE(mini->IsAccountHidden());
+    EXPECT_EQ(hide->m_image.GetCount(), 3) << "the hidden picture";
+    click(6502);  // back to the full window
+    ASSERT_FALSE(mini->IsWindowVisible());
+    struct Step {
+        const char16_t* account;
+        bool hidden;
+    } steps[] = {{u"demo0002", false}, {u"81000001", true}, {u"demo0002", false}};
+    for (const Step& step : steps) {
+        enter(step.account);
+        SCOPED_TRACE(platform::Utf16ToUtf8(step.account));
+        EXPECT_EQ(mini->IsAccountHidden(), step.hidden);
+        EXPECT_EQ(hide->m_image.GetCount(), step.hidden ? 3 : 4) << "the picture says what the figures show";
+        click(6502);
+    }
+    enter(u"81000001");
+    click(6503);
+    EXPECT_FALSE(mini->IsAccountHidden());
+    click(6502);
+    config->SetLoginInfo(account, CString(), 0);
+    CState::GetInstance()->m_nTradeNetState = 0;
+}
+
 TEST_F(BoardDialogsTest, MiniModeShowsTheAccountAndTheWatchListAndGoesBack) {
     zx().SetBlockItems(myBoard, {gold, euro});
     CTradeData* td = CTradeData::GetInstance();

@@ -290,7 +290,7 @@ TEST_F(ChartPanelsTest, AFullTickListOpenFromTheStartHasTheTitleBarOfItsChart) {
 
 // The caption buttons stand at their places in every language and skin: on the K-line chart the
 // product at 3-88, period 91-171, style 174-257, indicator 260-340 and price line 343-423; beside
-// the intraday and tick charts the indicator at 174-234 and the price line at 260-320. A button
+// the intraday and tick charts the indicator at 174-234 and the price line at 237-297. A button
 // widens only where a text it shows would not fit there in its font (the arrow takes 12 px, and
 // 2 px are kept from the frame); the buttons after it move by as much, the tools follow the
 // price line, and the overflow count follows the price line's place. No caption is drawn cut.
@@ -371,8 +371,8 @@ TEST_F(ChartPanelsTest, CaptionButtonsKeepTheirPlacesAndWidenOnlyForTextsThatDoN
         EXPECT_EQ(s.GetWndRect(t.m_klineTools[0]).left, priceLine.right + 3) << "the tools follow the price line";
 
         // Beside the intraday and tick charts the style button is away; the indicator stands at
-        // its place, the price line at the indicator's.
-        const RECT style = CtrlRect(t.m_btnStyle), indicator = CtrlRect(t.m_btnIndicator);
+        // its place, the price line right after it, with no blank between the two.
+        const RECT style = CtrlRect(t.m_btnStyle);
         for (int type : {1, 2}) {
             v->SwitchChartType(type);
             platform::PumpPending();
@@ -381,19 +381,28 @@ TEST_F(ChartPanelsTest, CaptionButtonsKeepTheirPlacesAndWidenOnlyForTextsThatDoN
             const RECT ind = CtrlRect(t.m_btnIndicator), price = CtrlRect(t.m_btnPriceLine);
             EXPECT_EQ(ind.left, style.left);
             expectWidth(ind, 60, 3, "indicator");
-            EXPECT_EQ(price.left, std::max(indicator.left, ind.right + 3));
+            EXPECT_EQ(price.left, ind.right + 3);
             expectWidth(price, 60, 4, "price line");
             if (l.lang < 2) {
                 EXPECT_EQ(ind.left, 174);
                 EXPECT_EQ(ind.right, 234);
-                EXPECT_EQ(price.left, 260);
-                EXPECT_EQ(price.right, 320);
+                EXPECT_EQ(price.left, 237);
+                EXPECT_EQ(price.right, 297);
             }
             const std::vector<CVirtualButton*>& tools = type == 1 ? t.m_intradayTools : t.m_tickTools;
             ASSERT_FALSE(tools.empty());
             if (s.IsWndShown(tools[0])) {
                 EXPECT_EQ(s.GetWndRect(tools[0]).left, price.left + std::max(83, price.right - price.left + 3));
             }
+            // At every width where both stand.
+            for (int width : {330, 420, 520, 900, 1600}) {
+                v->MoveWindow(CRect(0, 0, width, 400));
+                platform::PumpPending();
+                if (!t.m_btnIndicator.IsWindowVisible() || !t.m_btnPriceLine.IsWindowVisible()) continue;
+                EXPECT_EQ(CtrlRect(t.m_btnPriceLine).left, CtrlRect(t.m_btnIndicator).right + 3) << "width " << width;
+            }
+            v->MoveWindow(CRect(0, 0, 700, 400));
+            platform::PumpPending();
         }
         v->SwitchChartType(0);
         platform::PumpPending();

@@ -321,6 +321,9 @@ private:
     static void FitSummaryColumns(CtrlDll::CGridCtrl2& grid);
     int SelectedOrderRow() const;
     bool PositionGuard(const std::string& code);
+    // The Modify and Cancel buttons' check of an order's product: one that may not be traded at
+    // all, then one outside its hours (the open check for Modify, the close check for Cancel).
+    bool ButtonGuard(const std::string& code, bool cancel);
     void CancelOrderRow(int row);
     void ShowMenu(const std::vector<UINT>& items);
     std::uint32_t OrderIdAt(int row) const;

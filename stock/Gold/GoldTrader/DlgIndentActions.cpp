@@ -198,8 +198,12 @@ void CDlgIndent::OnModifyButton() {
         if (s_message) s_message(LANG_TEXT(11557), LANG_TEXT(11549), 0);
         return;
     }
+    const KVZ3_DATA_ORDER* o = Store()->GetOrder(OrderIdAt(row));
+    // The order window's opener checks the quote connection.
+    if (!o || !trader || !ButtonGuard(DlgIndentActionsNarrow(o->Symbol), false)) return;
     m_gridGuaDan.SetFocusCell(row, 0);
-    OnMenuCommand(CMD_MODIFY);
+    const TradeProductEntry* e = Store()->FindSymbolEntry(Store()->GetTradeCode(DlgIndentActionsNarrow(o->Symbol)));
+    trader->OpenDealWindowById(e ? e->productId : 0, o->id, 4);
 }
 
 void CDlgIndent::OnCancelButton() {
@@ -214,8 +218,24 @@ void CDlgIndent::OnCancelButton() {
         if (s_message) s_message(LANG_TEXT(11545), LANG_TEXT(11549), 0);
         return;
     }
+    const KVZ3_DATA_ORDER* o = Store()->GetOrder(OrderIdAt(row));
+    if (!o || !trader || !ButtonGuard(DlgIndentActionsNarrow(o->Symbol), true) || !trader->CheckQuoteConnection()) return;
     m_gridGuaDan.SetFocusCell(row, 0);
-    OnMenuCommand(CMD_CANCEL);
+    CancelOrderRow(row);
+}
+
+bool CDlgIndent::ButtonGuard(const std::string& code, bool cancel) {
+    // The buttons ask whether the product trades at all before the hour's check: a product
+    // closed for the night is told the hour, not that it cannot be traded.
+    CTradeData* store = Store();
+    if (store->IsSymbolTradable(code) != 1) {
+        if (s_message) s_message(LANG_TEXT(11553), LANG_TEXT(10441), 0);
+        return false;
+    }
+    int result = 0;
+    if (cancel ? store->CanClosePosition(code) : store->CanOpenPosition(result, code)) return true;
+    if (s_message) s_message(LANG_TEXT(8029), LANG_TEXT(10441), 48);
+    return false;
 }
 
 void CDlgIndent::OnKeyDown(UINT ch, UINT repeat, UINT flags) {

@@ -185,6 +185,10 @@ public:
     bool CanOpenPosition(int& result, const std::string& code) const;
     bool CanTradeSymbol(std::int32_t productId, int& result) const;
     bool CanClosePosition(const std::string& code) const;
+    // 1 when the product's own record lets it be traded (a trading symbol its group allows, trade
+    // status 1 or 3), whatever the hour: the hours, holidays and the contract's period are the
+    // open and close checks' to refuse.
+    int IsSymbolTradable(const std::string& code) const;
     void QuerySymbolStatus(const std::string& code, int& enable, int& status) const;
     int CountTradableNow() const;
     // Trade-time records are break spans: true while the trade-server time lies in one.

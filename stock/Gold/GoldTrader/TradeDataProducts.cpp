@@ -452,6 +452,14 @@ bool CTradeData::CanClosePosition(const std::string& code) const {
     return CheckPermission(FindSymbolEntry(GetTradeCode(code)), true, result);
 }
 
+int CTradeData::IsSymbolTradable(const std::string& code) const {
+    const auto* e = FindSymbolEntry(GetTradeCode(code));
+    if (!e || !e->symbol) return 0;
+    const KVZ3_DATA_SYMBOL& s = *e->symbol;
+    const bool allowed = s.SymbolType == 2 ? s.Enable == 1 : s.Enable != 0;
+    return allowed && (s.TradeStatus == 1 || s.TradeStatus == 3) ? 1 : 0;
+}
+
 void CTradeData::QuerySymbolStatus(const std::string& code, int& enable, int& status) const {
     enable = -1;
     status = -1;

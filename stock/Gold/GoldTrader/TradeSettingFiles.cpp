@@ -97,6 +97,7 @@ public:
         note.path = m_file;
         note.record = m_refused;
         note.kept = platform::KeepDamagedFile(m_file, false);
+        note.soundPartUsed = true;  // only the refused values take their defaults
         platform::ReportDamaged(note);
     }
 
