@@ -141,7 +141,10 @@ CSize CDlgMessage::LayOut() {
     RECT area{0, 0, 1920, 1080};
     SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
     const int maxWidth = std::max<int>(kMsgWidth, area.right - area.left - 40);
-    const int maxLine = maxWidth - kMsgTextMargin;
+    // A picture before a widened line keeps its room on both sides, so the line stays centred.
+    Gdiplus::Image* picture = Picture(PictureId());
+    const int pictureRoom = picture ? 2 * (static_cast<int>(picture->GetWidth()) + 2) : 0;
+    const int maxLine = maxWidth - kMsgTextMargin - pictureRoom;
     int widest = 0;
     for (CString piece : pieces) {
         while (LineWidth(dc, piece) > maxLine) {
@@ -163,7 +166,7 @@ CSize CDlgMessage::LayOut() {
     m_nBlockWidth = widest;
     // A one-line text wider than the box widens it; so does a long line among several, which
     // would otherwise be cut at the box's edge.
-    const int width = std::min(maxWidth, std::max(kMsgWidth, widest + kMsgTextMargin));
+    const int width = std::min(maxWidth, std::max(kMsgWidth, widest + kMsgTextMargin + pictureRoom));
     const int lines = static_cast<int>(m_lines.size());
     int height = lines == 1 && PictureId() ? kMsgOneLineWithPicture : lines * kMsgLineBand + kMsgChrome;
     height = std::min<int>(height, std::max<int>(kMsgOneLineWithPicture, area.bottom - area.top - 40));
