@@ -288,6 +288,7 @@ TEST_F(MessageDialogTest, TheQuitQuestionDrawsItsPictureAndQuestionAndAnswersOkO
             default: TypeKey(h, VK_F1 + 3, nullptr, kAlt); break;
             }
             platform::PumpPending();
+            if (dlg.ContinueModal()) dlg.EndDialog(-5);  // the act went unanswered
         });
         CExitMarket ask(nullptr);
         EXPECT_EQ(ask.DoModal(), a.want) << a.act;
@@ -350,6 +351,7 @@ TEST_F(MessageDialogTest, ClosingAnswersEightEscapeTheSecondButtonAndReturnTheFi
             case kReturn: TypeKey(h, VK_RETURN, u"\r"); break;
             }
             platform::PumpPending();
+            if (dlg.ContinueModal()) dlg.EndDialog(-5);  // the act went unanswered
         });
         EXPECT_EQ(SkinMessageBox(u"Close all positions?", c.style), c.want) << c.act << " style " << c.style;
     }
