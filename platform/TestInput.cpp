@@ -325,6 +325,10 @@ bool EscapeSystemDialog() {
 
 void ForgetActiveWindow() { QApplication::setActiveWindow(nullptr); }
 
+void CloseFromWindowSystem(HWND hWnd) {
+    if (QWidget* w = detail::WidgetOf(hWnd); w && w->isWindow()) w->close();
+}
+
 HWND TransientParentOf(HWND hWnd) {
     QWidget* w = detail::WidgetOf(hWnd);
     QWindow* win = w && w->isWindow() ? w->windowHandle() : nullptr;

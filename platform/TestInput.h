@@ -46,6 +46,10 @@ bool TypeKeyIntoFocusedWindow(UINT vk);
 // Types each character of text into the focused part of the window (controls included).
 void TypeText(HWND hWnd, LPCWSTR text);
 
+// The window system asks the top-level window to close, as its close box (or the window
+// manager's Alt+F4) does.
+void CloseFromWindowSystem(HWND hWnd);
+
 // The toolkit told of no active window, as a display without a window manager can leave it (after
 // a menu or a window closed, or a click it did not turn into an activation).
 void ForgetActiveWindow();

@@ -809,6 +809,16 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     WndWidget* w = st->widget;
     switch (message) {
     case WM_CLOSE: DestroyWindow(); return 0;
+    case WM_SYSKEYDOWN:
+        // Alt+F4 closes the window the key was typed in, as its close box does; where a window
+        // manager runs it takes the key first and asks the same.
+        if (wParam == VK_F1 + 3 && (lParam & (LPARAM{1} << 29))) {
+            HWND top = m_hWnd;
+            for (WndState* s = st; s && (s->style & WS_CHILD) && s->parent; s = platform::detail::StateOf(top)) top = s->parent;
+            if (::IsWindowEnabled(top)) ::PostMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return 0;
+        }
+        return 0;
     case WM_SETTEXT:
         st->text = CString(reinterpret_cast<LPCWSTR>(lParam) ? reinterpret_cast<LPCWSTR>(lParam) : u"");
         if (w && !(st->style & WS_CHILD)) w->setWindowTitle(QString::fromUtf16(st->text.GetString()));

@@ -192,6 +192,51 @@ def button_states(w, h, fills, border, text_mark=None):
     return c
 
 
+def message_pictures():
+    """The message box's pictures by the kind of message (501 a stop, 502 a question, 499 a
+    warning) and the quit question's (695), 32 x 32 on clear: a coloured disc or triangle with a
+    white mark, with a dark rim so that the shape reads on the light and the dark ground alike."""
+    size = 32
+    rim = (0x30, 0x30, 0x30, 255)
+
+    def disc(fill):
+        c = Canvas(size, size, CLEAR)
+        r = size / 2 - 0.5
+        for y in range(size):
+            for x in range(size):
+                d = ((x - r) ** 2 + (y - r) ** 2) ** 0.5
+                if d <= r:
+                    c.set(x, y, rim if d > r - 1.2 else fill)
+        return c
+
+    stop = disc((0xD8, 0x32, 0x2E, 255))
+    stop.line(10, 10, 21, 21, WHITE, 3)
+    stop.line(10, 21, 21, 10, WHITE, 3)
+    question = disc((0x2F, 0x6F, 0xD0, 255))
+    for x0, y0, x1, y1 in ((11, 10, 13, 7), (13, 7, 18, 7), (18, 7, 20, 10), (20, 10, 20, 12), (20, 12, 15, 16),
+                           (15, 16, 15, 19)):
+        question.line(x0, y0, x1, y1, WHITE, 3)
+    question.rect(14, 22, 17, 25, WHITE)
+    warning = Canvas(size, size, CLEAR)
+    for y in range(2, 31):
+        half = (y - 2) * 15 / 28
+        for x in range(size):
+            d = abs(x - 15.5)
+            if d <= half + 0.5:
+                warning.set(x, y, rim if d > half - 1 or y > 29 else (0xF2, 0xB8, 0x1D, 255))
+    warning.rect(14, 11, 18, 22, BLACK)
+    warning.rect(14, 24, 18, 28, BLACK)
+    # The quit question: a power mark (a broken ring and a bar) on a red disc.
+    leave = disc((0xC8, 0x3A, 0x30, 255))
+    for y in range(size):
+        for x in range(size):
+            d = ((x - 15.5) ** 2 + (y - 16.5) ** 2) ** 0.5
+            if 7 <= d <= 9.6 and not (y < 14 and abs(x - 15.5) < 4.5):
+                leave.set(x, y, WHITE)
+    leave.rect(14, 5, 18, 17, WHITE)
+    return [(501, stop), (502, question), (499, warning), (695, leave)]
+
+
 def header_back():
     c = Canvas(4, 26)
     c.vgradient(0, 0, 4, 26, (0xF6, 0xF8, 0xFA), (0xDA, 0xE2, 0xEA))
@@ -324,6 +369,8 @@ def images():
     c.line(6, 12, 10, 16, WHITE, 2)
     c.line(10, 16, 17, 8, WHITE, 2)
     png(503, c)
+    for rid, canvas in message_pictures():
+        png(rid, canvas)
     # The swap history's query (1679) and go-to-page (1681) buttons: light faces for black text,
     # three states stacked (normal, pressed, hover) on the colour key.
     for rid, w in ((1679, 60), (1681, 60)):

@@ -15,6 +15,20 @@ namespace {
 constexpr int kBlobSize = 128;
 constexpr const char16_t* kBlobName = u"fullscreen";
 constexpr int kFullScreenHotKey = 40;
+// The tip's layout in pixels: the window, the picture's place, where the sentence and the check
+// box start, and the buttons' places.
+constexpr int kTipWidth = 388;
+constexpr int kTipHeight = 200;
+constexpr int kTipPictureLeft = 28;
+constexpr int kTipPictureTop = 36;
+constexpr int kTipSentenceLeft = 94;
+constexpr int kTipCheckLeft = 92;
+constexpr int kTipCheckTop = 107;
+constexpr int kTipButtonTop = 166;
+constexpr int kTipOkLeft = 98;
+constexpr int kTipCancelLeft = 254;
+constexpr int kTipButtonWidth = 75;
+constexpr int kTipButtonHeight = 23;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CFullScreenTishi, CDlgMessage)
@@ -42,10 +56,10 @@ BOOL CFullScreenTishi::OnInitDialog() {
     auto width = [&](const CString& s) { return static_cast<int>(measure.GetTextExtent(s).cx) + 2; };
     const int wFirst = width(first), wKey = width(m_strKey), wSecond = width(second);
     measure.SelectObject(old);
-    const int left = rc.left + 30, right = rc.right - 30, lineHeight = 20;
+    const int left = rc.left + kTipSentenceLeft, right = rc.right - 20, lineHeight = 20;
     const bool oneLine = left + wFirst + 6 + wKey + 6 + wSecond <= right;
     // Two lines start higher, so that both stand above "always remind".
-    const int top = rc.top + (oneLine ? 62 : 46);
+    const int top = rc.top + (oneLine ? 46 : 36);
     const int keyLeft = oneLine ? left + wFirst + 6 : left;
     const int keyTop = oneLine ? top : top + lineHeight + 2;
     auto place = [&](CStatic& s, const CString& text, int x, int y, int w, UINT id) {
@@ -55,11 +69,27 @@ BOOL CFullScreenTishi::OnInitDialog() {
     place(m_firstHalf, first, left, top, wFirst, kFirstHalfId);
     place(m_key, m_strKey, keyLeft, keyTop, wKey, kKeyId);
     place(m_secondHalf, second, keyLeft + wKey + 6, keyTop, wSecond, kSecondHalfId);
-    const int checkTop = std::max<int>(rc.bottom - 78, keyTop + lineHeight + 4);
+    const int checkTop = std::max<int>(rc.top + kTipCheckTop, keyTop + lineHeight + 4);
     m_chkAlwaysRemind.Create(LANG_TEXT(19864), WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX,
-                             CRect(left, checkTop, right, checkTop + 22), this, kCheckId);
+                             CRect(rc.left + kTipCheckLeft, checkTop, right, checkTop + 22), this, kCheckId);
     m_chkAlwaysRemind.SetCheck(m_bAlwaysRemind ? 1 : 0);
     return TRUE;
+}
+
+CSize CFullScreenTishi::LayOut() { return CSize(kTipWidth, kTipHeight); }
+
+void CFullScreenTishi::PlaceButtons(int, int) {
+    if (!m_btnFirst.GetSafeHwnd() || !m_btnSecond.GetSafeHwnd()) return;
+    m_btnFirst.MoveWindow(kTipOkLeft, kTipButtonTop, kTipButtonWidth, kTipButtonHeight);
+    m_btnSecond.MoveWindow(kTipCancelLeft, kTipButtonTop, kTipButtonWidth, kTipButtonHeight);
+    m_btnSecond.ShowWindow(SW_SHOW);
+}
+
+CRect CFullScreenTishi::PictureRect() const {
+    Gdiplus::Image* image = const_cast<CFullScreenTishi*>(this)->Picture(PictureId());
+    if (!image) return CRect();
+    return CRect(kTipPictureLeft, kTipPictureTop, kTipPictureLeft + static_cast<int>(image->GetWidth()),
+                 kTipPictureTop + static_cast<int>(image->GetHeight()));
 }
 
 HBRUSH CFullScreenTishi::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {

@@ -26,6 +26,8 @@ public:
     CButton m_chkAlwaysRemind;
 
     BOOL OnInitDialog() override;
+    // The question picture, at the place the layout keeps for it.
+    CRect PictureRect() const override;
     HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
     // Ticks or clears "always remind" as the user would.
     void SetAlwaysRemind(bool on);
@@ -37,6 +39,8 @@ public:
     static bool AskBeforeFullScreen(CWnd* owner);
 
 protected:
+    CSize LayOut() override;
+    void PlaceButtons(int cx, int cy) override;
     void OnCheckClicked();
     DECLARE_MESSAGE_MAP()
 

@@ -15,11 +15,15 @@
 #include "StockDoc.h"
 #include "controls/SkinImages.h"
 #include "core/ColorManager.h"
+#include "core/UserUsageHabit.h"
 #include "dlg/DlgMessage.h"
+#include "dlg/ExitMarket.h"
+#include "dlg/FullScreenTishi.h"
 #include "dlg/SkinMessageBox.h"
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
 #include "platform/DamagedFiles.h"
+#include "platform/LayeredWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Printer.h"
@@ -58,7 +62,7 @@ TEST_F(MessageDialogTest, ButtonsReturnTheirCodesInBothSkins) {
             bool seen = false;
             CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
                 seen = true;
-                EXPECT_EQ(IsWindow(dlg.m_btnSecond.GetSafeHwnd()) != FALSE, (c.style & MB_TYPEMASK) != MB_OK);
+                EXPECT_EQ((dlg.m_btnSecond.GetStyle() & WS_VISIBLE) != 0, (c.style & MB_TYPEMASK) != MB_OK);
                 if (c.style == MB_YESNO && !c.second) {
                     platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(skin ? "message_white" : "message_black"));
                     // The body follows the skin and its text reads on it.
@@ -73,7 +77,7 @@ TEST_F(MessageDialogTest, ButtonsReturnTheirCodesInBothSkins) {
                     EXPECT_EQ(img.Pixel(12, img.height - 11), kind50) << skin;
                     EXPECT_EQ(img.Pixel(img.width - 12, 60), kind50) << skin;
                     int ink = 0;
-                    for (int y = 55; y < 85; ++y)
+                    for (int y = 30; y < 50; ++y)
                         for (int x = 20; x < img.width - 20; ++x) ink += std::abs(luma(img.Pixel(x, y)) - ground) > 90;
                     EXPECT_GT(ink, 30) << "the message reads, skin " << skin;
                 }
@@ -106,10 +110,251 @@ TEST_F(MessageDialogTest, CaptionsAndButtonTextsComeFromTheCatalogue) {
     EXPECT_EQ(caption, CString(u"Warning"));
 }
 
-TEST_F(MessageDialogTest, CloseButtonAndEscapeCancel) {
-    CDlgMessage::SetShowHook([](CDlgMessage& dlg) { dlg.OnCancel(); });
-    EXPECT_EQ(SkinMessageBox(u"x", MB_YESNO), IDNO);
-    EXPECT_EQ(SkinMessageBox(u"x", 0), IDOK);
+namespace {
+CRect ChildRect(CWnd& parent, CWnd& child) {
+    CRect rc;
+    child.GetWindowRect(&rc);
+    parent.ScreenToClient(&rc);
+    return rc;
+}
+
+int CountOther(const platform::WindowImage& img, const CRect& r, COLORREF ground) {
+    int n = 0;
+    for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, img.height); ++y)
+        for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, img.width); ++x) n += img.Pixel(x, y) != ground;
+    return n;
+}
+}  // namespace
+
+// Each kind of message in both skins, as the window shows it: its size for the text, the kind's
+// picture in its own size with its right edge 2 pixels left of the centred text, at the body's
+// top (30 pixels down), the whole window on the skin's ground, and the buttons in their places.
+TEST_F(MessageDialogTest, EachKindHasItsSizePictureGroundAndButtonsInBothSkins) {
+    // Wider than the box (the font's W is 8 pixels), and wider than the screen.
+    const CString wide(std::u16string(90, u'W').c_str()), wider(std::u16string(140, u'W').c_str());
+    struct Case {
+        const char* name;
+        UINT style;
+        CString text;
+        int lines;
+        int height;
+        UINT picture;
+        int width;  // 0: wider than 700, as the widest line asks
+    };
+    const Case cases[] = {{"plain", 0, u"Close all positions?", 1, 120, 0, 700},
+                          {"stop", MB_ICONHAND, u"Close all positions?", 1, 140, 501, 700},
+                          {"question", MB_OKCANCEL | MB_ICONQUESTION, u"Close all positions?", 1, 140, 502, 700},
+                          {"warning", MB_ICONEXCLAMATION, u"Close all positions?", 1, 140, 499, 700},
+                          {"information", MB_ICONINFORMATION | MB_YESNO, u"Close all positions?", 1, 120, 0, 700},
+                          {"five lines", MB_ICONEXCLAMATION, u"one\ntwo\nthree\nfour\nfive", 5, 200, 499, 700},
+                          {"empty line dropped", 0, u"one\n\ntwo", 2, 140, 0, 700},
+                          {"one wide line", MB_OKCANCEL, wide, 1, 120, 0, 0},
+                          {"a wide line among several", 0, u"first\n" + wide, 2, 140, 0, 0},
+                          {"a line wider than the screen", 0, u"first\n" + wider, 3, 160, 0, 0}};
+    for (const int skin : {0, 1}) {
+        CColorManager::GetInstance()->m_nSkin = skin;
+        const COLORREF ground = CColorManager::GetInstance()->GetColor(48);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " skin " + std::to_string(skin));
+            bool seen = false;
+            CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
+                seen = true;
+                platform::PumpPending();
+                CRect rc;
+                dlg.GetClientRect(&rc);
+                EXPECT_EQ(static_cast<int>(dlg.Lines().size()), c.lines);
+                EXPECT_EQ(rc.Height(), c.height);
+                const CRect block = dlg.TextBlock();
+                if (c.width) {
+                    EXPECT_EQ(rc.Width(), c.width);
+                } else {
+                    EXPECT_GT(block.Width(), 670);
+                    // The widest line and 15 pixels each side, and room for a picture before it.
+                    EXPECT_EQ(rc.Width(), block.Width() + 30 + (c.picture ? 2 * (32 + 2) : 0));
+                    CRect area;
+                    SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
+                    EXPECT_LE(rc.Width(), area.Width()) << "a line wider than the screen is broken, not cut";
+                }
+                EXPECT_EQ(block.left, (rc.Width() - block.Width()) / 2);
+                EXPECT_EQ(block.top, 30);
+                EXPECT_EQ(dlg.PictureId(), c.picture);
+                platform::WindowImage img;
+                ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
+                platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(std::string("message_kind_") + c.name + "_" + std::to_string(skin)));
+                // The skin's ground from edge to edge: no frame, no band.
+                for (const CPoint p : {CPoint(0, 0), CPoint(rc.right - 1, 0), CPoint(0, rc.bottom - 1), CPoint(rc.right - 1, rc.bottom - 1),
+                                       CPoint(rc.Width() / 2, 12), CPoint(4, rc.Height() / 2), CPoint(rc.right - 5, rc.Height() / 2)})
+                    EXPECT_EQ(img.Pixel(p.x, p.y), ground) << p.x << "," << p.y;
+                EXPECT_EQ(CountOther(img, CRect(0, 0, rc.right, 30), ground), 0) << "the body starts 30 pixels down";
+                // The picture where the kind asks for one, nothing beside the text otherwise.
+                const CRect beside(0, 30, block.left, rc.bottom - 40);
+                if (c.picture) {
+                    const CRect at = dlg.PictureRect();
+                    EXPECT_EQ(at.right, block.left - 2);
+                    EXPECT_EQ(at.top, 30);
+                    EXPECT_EQ(at.Width(), 32) << "drawn in its own size";
+                    EXPECT_EQ(at.Height(), 32);
+                    EXPECT_GT(CountOther(img, at, ground), at.Width() * at.Height() / 3) << "the picture shows";
+                    EXPECT_EQ(CountOther(img, beside, ground), CountOther(img, at, ground)) << "and nothing else beside the text";
+                } else {
+                    EXPECT_TRUE(dlg.PictureRect().IsRectEmpty());
+                    EXPECT_EQ(CountOther(img, beside, ground), 0);
+                }
+                // A single line beside a picture stands 8 pixels down the body; otherwise a line to each 20 pixels.
+                const int firstTop = c.lines == 1 && c.picture ? 38 : 30;
+                EXPECT_EQ(CountOther(img, CRect(block.left, 30, block.right, firstTop), ground), 0);
+                EXPECT_GT(CountOther(img, CRect(block.left, firstTop, block.right, firstTop + 16), ground), 20) << "the first line";
+                // The buttons: one in the middle, or a pair either side of it.
+                const int mid = rc.Width() / 2, b = rc.Height();
+                if (dlg.SecondResult()) {
+                    EXPECT_EQ(ChildRect(dlg, dlg.m_btnFirst), CRect(mid - 78, b - 32, mid - 5, b - 10));
+                    EXPECT_EQ(ChildRect(dlg, dlg.m_btnSecond), CRect(mid + 5, b - 32, mid + 78, b - 10));
+                    EXPECT_TRUE(dlg.m_btnSecond.GetStyle() & WS_VISIBLE);
+                } else {
+                    EXPECT_EQ(ChildRect(dlg, dlg.m_btnFirst), CRect(mid - 37, b - 32, mid + 36, b - 10));
+                    EXPECT_FALSE(dlg.m_btnSecond.GetStyle() & WS_VISIBLE);
+                }
+                Press(dlg.m_btnFirst);
+            });
+            EXPECT_EQ(SkinMessageBox(c.text, c.style), c.style & MB_YESNO ? IDYES : IDOK);
+            EXPECT_TRUE(seen);
+        }
+    }
+}
+
+// The quit question: its picture at a third of the width less 5, 40 pixels down, and the question
+// beside it, on the skin's ground; OK and Return quit, Cancel, Esc and closing the window stay.
+TEST_F(MessageDialogTest, TheQuitQuestionDrawsItsPictureAndQuestionAndAnswersOkOrCancel) {
+    using namespace platform::testinput;
+    for (const int skin : {0, 1}) {
+        CColorManager::GetInstance()->m_nSkin = skin;
+        CUserUsageHabit::GetInstance()->m_nTheme = skin;
+        const COLORREF ground = CColorManager::GetInstance()->GetColor(48);
+        for (const int lang : {LANG_CHS, LANG_ENG, LANG_VIE}) {
+            CTextRes::GetInstance()->SetLangType(lang);
+            SCOPED_TRACE("skin " + std::to_string(skin) + " lang " + std::to_string(lang));
+            bool seen = false;
+            CDlgMessage::SetShowHook([&](CDlgMessage& box) {
+                seen = true;
+                auto& dlg = dynamic_cast<CExitMarket&>(box);
+                platform::PumpPending();
+                CRect rc;
+                dlg.GetClientRect(&rc);
+                EXPECT_EQ(rc.Height(), 132);
+                EXPECT_GE(rc.Width(), 312);
+                const CRect at = dlg.PictureRect();
+                EXPECT_EQ(at.TopLeft(), CPoint(rc.Width() / 3 - 5, 40));
+                EXPECT_EQ(at.Size(), CSize(32, 32));
+                const CRect question = dlg.QuestionRect();
+                EXPECT_EQ(question.TopLeft(), CPoint(at.right + 10, at.top + 6));
+                EXPECT_LE(question.right, rc.right - 10) << "the question fits the window";
+                platform::WindowImage img;
+                ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
+                platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("exit_question_" + std::to_string(skin) + "_" + std::to_string(lang)));
+                EXPECT_EQ(img.Pixel(2, 2), ground);
+                EXPECT_EQ(img.Pixel(rc.right - 2, rc.bottom - 2), ground);
+                EXPECT_GT(CountOther(img, at, ground), at.Width() * at.Height() / 3) << "the picture shows";
+                EXPECT_GT(CountOther(img, question, ground), 30) << "the question reads";
+                EXPECT_EQ(CountOther(img, CRect(0, 0, rc.right, 38), ground), 0) << "nothing above the picture";
+                EXPECT_EQ(CountOther(img, CRect(0, 38, at.left, 90), ground), 0) << "nothing before the picture";
+                const CRect ok = ChildRect(dlg, dlg.m_btnFirst), cancel = ChildRect(dlg, dlg.m_btnSecond);
+                EXPECT_EQ(ok.Size(), CSize(75, 23));
+                EXPECT_EQ(cancel.Size(), CSize(75, 23));
+                EXPECT_EQ(ok.top, 99);
+                EXPECT_EQ(cancel.left - ok.left, 112);
+                EXPECT_TRUE(dlg.m_btnSecond.GetStyle() & WS_VISIBLE);
+                dlg.EndDialog(IDOK);
+            });
+            CExitMarket ask(nullptr);
+            EXPECT_EQ(ask.DoModal(), IDOK);
+            EXPECT_TRUE(seen);
+        }
+    }
+    CTextRes::GetInstance()->SetLangType(LANG_CHS);
+    CUserUsageHabit::GetInstance()->m_nTheme = 0;
+    struct Answer {
+        int act;  // 0 OK, 1 Cancel, 2 Return, 3 Esc, 4 close box, 5 Alt+F4
+        int want;
+    };
+    for (const Answer a : {Answer{0, IDOK}, {1, IDCANCEL}, {2, IDOK}, {3, IDCANCEL}, {4, IDCANCEL}, {5, IDCANCEL}}) {
+        CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
+            const HWND h = dlg.GetSafeHwnd();
+            switch (a.act) {
+            case 0: Press(dlg.m_btnFirst); break;
+            case 1: Press(dlg.m_btnSecond); break;
+            case 2: TypeKey(h, VK_RETURN, u"\r"); break;
+            case 3: TypeKey(h, VK_ESCAPE); break;
+            case 4: CloseFromWindowSystem(h); break;
+            default: TypeKey(h, VK_F1 + 3, nullptr, kAlt); break;
+            }
+            platform::PumpPending();
+            if (dlg.ContinueModal()) dlg.EndDialog(-5);  // the act went unanswered
+        });
+        CExitMarket ask(nullptr);
+        EXPECT_EQ(ask.DoModal(), a.want) << a.act;
+    }
+}
+
+// The full-screen tip shows the question picture at the place its layout keeps for it, clear of
+// the sentence.
+TEST_F(MessageDialogTest, TheFullScreenTipShowsTheQuestionPicture) {
+    for (const int skin : {0, 1}) {
+        CColorManager::GetInstance()->m_nSkin = skin;
+        const COLORREF ground = CColorManager::GetInstance()->GetColor(48);
+        bool seen = false;
+        CDlgMessage::SetShowHook([&](CDlgMessage& box) {
+            seen = true;
+            auto& tip = dynamic_cast<CFullScreenTishi&>(box);
+            platform::PumpPending();
+            EXPECT_EQ(tip.PictureId(), 502u);
+            const CRect at = tip.PictureRect();
+            EXPECT_EQ(at, CRect(28, 36, 60, 68));
+            platform::WindowImage img;
+            ASSERT_TRUE(platform::RenderWindow(tip.GetSafeHwnd(), img));
+            platform::RenderWindowToPng(tip.GetSafeHwnd(), Artefact("fullscreen_tip_" + std::to_string(skin)));
+            EXPECT_GT(CountOther(img, at, ground), at.Width() * at.Height() / 3) << "the picture shows";
+            EXPECT_EQ(CountOther(img, CRect(0, 0, at.left, 100), ground), 0);
+            for (CWnd* part : {static_cast<CWnd*>(&tip.m_firstHalf), static_cast<CWnd*>(&tip.m_key), static_cast<CWnd*>(&tip.m_secondHalf),
+                               static_cast<CWnd*>(&tip.m_chkAlwaysRemind)}) {
+                CRect both;
+                EXPECT_FALSE(both.IntersectRect(&at, ChildRect(tip, *part))) << "the picture is clear of the text";
+            }
+            tip.EndDialog(IDCANCEL);
+        });
+        CFullScreenTishi tip(nullptr);
+        EXPECT_EQ(tip.DoModal(), IDCANCEL);
+        EXPECT_TRUE(seen);
+    }
+}
+
+// Closing the box (its close box or Alt+F4) is an answer of its own, 8, that no caller takes for
+// OK or Yes; Esc answers as the second button (Cancel 2, No), or 2 in a box with one button.
+TEST_F(MessageDialogTest, ClosingAnswersEightEscapeTheSecondButtonAndReturnTheFirst) {
+    using namespace platform::testinput;
+    enum Act { kCloseBox, kAltF4, kEscape, kReturn };
+    struct Case {
+        Act act;
+        UINT style;
+        int want;
+    };
+    const Case cases[] = {{kCloseBox, 0, 8},          {kCloseBox, MB_OKCANCEL, 8}, {kCloseBox, MB_YESNO, 8},
+                          {kAltF4, 0, 8},             {kAltF4, MB_OKCANCEL, 8},    {kAltF4, MB_YESNO | MB_ICONQUESTION, 8},
+                          {kEscape, 0, IDCANCEL},     {kEscape, MB_OKCANCEL, IDCANCEL}, {kEscape, MB_YESNO, IDNO},
+                          {kReturn, 0, IDOK},         {kReturn, MB_OKCANCEL, IDOK},     {kReturn, MB_YESNO, IDYES}};
+    for (const Case& c : cases) {
+        CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
+            const HWND h = dlg.GetSafeHwnd();
+            switch (c.act) {
+            case kCloseBox: CloseFromWindowSystem(h); break;
+            case kAltF4: TypeKey(h, VK_F1 + 3, nullptr, kAlt); break;
+            case kEscape: TypeKey(h, VK_ESCAPE); break;
+            case kReturn: TypeKey(h, VK_RETURN, u"\r"); break;
+            }
+            platform::PumpPending();
+            if (dlg.ContinueModal()) dlg.EndDialog(-5);  // the act went unanswered
+        });
+        EXPECT_EQ(SkinMessageBox(u"Close all positions?", c.style), c.want) << c.act << " style " << c.style;
+    }
 }
 
 TEST_F(MessageDialogTest, WithoutAnyoneToAnswerTheDefaultButtonIsTaken) {

@@ -34,6 +34,35 @@ TEST_F(WndTest, DoubleClickArrivesAsDownUpDblClkUp) {
     EXPECT_EQ(w.Messages(), (std::vector<UINT>{WM_LBUTTONDOWN}));
 }
 
+// Alt+F4 typed anywhere in a window asks its top-level window to close, as the close box does;
+// F4 alone does not, nor Alt+F4 in a window a modal dialog holds.
+TEST_F(WndTest, AltF4AsksTheTopLevelWindowToClose) {
+    struct Case {
+        DWORD mods;
+        bool held;
+        bool closes;
+    };
+    for (const Case c : {Case{kAlt, false, true}, {0, false, false}, {kAlt, true, false}}) {
+        RecordingWnd top, child;
+        ASSERT_TRUE(top.CreatePopup(200, 100, WS_POPUP | WS_CAPTION | WS_SYSMENU));
+        ASSERT_TRUE(child.CreateChild(&top, 5, CRect(10, 10, 60, 40)));
+        top.ShowWindow(SW_SHOW);
+        top.Watch({WM_SYSCOMMAND, WM_CLOSE});
+        if (c.held) top.EnableWindow(FALSE);
+        TypeKey(child.m_hWnd, VK_F1 + 3, nullptr, c.mods);
+        platform::PumpPending();
+        if (c.closes) {
+            ASSERT_EQ(top.Messages(), (std::vector<UINT>{WM_SYSCOMMAND, WM_CLOSE}));
+            EXPECT_EQ(top.seen[0].w & 0xFFF0, SC_CLOSE);
+            EXPECT_FALSE(::IsWindow(top.m_hWnd)) << "closed as by its close box";
+        } else {
+            EXPECT_EQ(top.Messages(), std::vector<UINT>{}) << c.mods << " " << c.held;
+            top.EnableWindow(TRUE);
+            top.DestroyWindow();
+        }
+    }
+}
+
 TEST_F(WndTest, MouseCoordinatesAreClientRelativeInChildren) {
     RecordingWnd top;
     ASSERT_TRUE(top.CreatePopup(300, 200));
