@@ -202,6 +202,7 @@
 #include <vector>
 
 #include "MainFrm.h"
+#include "ProbeFacts.h"
 #include "ProbeQuitUnderWay.h"
 #include "ProbeSavePageTwice.h"
 #include "ProbeLoginWindow.h"
@@ -883,14 +884,6 @@ void SoakTick(HWND, UINT, UINT_PTR timer, DWORD) {
 
 std::string g_reloginReport;
 
-void WriteFacts(const std::string& path, const std::string& facts) {
-    const std::string part = path + ".part";
-    if (FILE* f = std::fopen(part.c_str(), "w")) {
-        std::fputs(facts.c_str(), f);
-        std::fclose(f);
-        std::rename(part.c_str(), path.c_str());
-    }
-}
 
 // The board the chart's pane became (the market depth), when there is one.
 CReportView* DepthBoard(CMainView& view) {
@@ -1266,12 +1259,7 @@ void BoxesTick(HWND, UINT, UINT_PTR timer, DWORD) {
         note("chartwizard", wizard && wizard->GetSafeHwnd() && wizard->IsWindowVisible() ? "1" : "0");
         if (wizard && wizard->GetSafeHwnd()) wizard->Dismiss();
     }
-    const std::string part = g_boxesReport + ".part";
-    if (FILE* f = std::fopen(part.c_str(), "w")) {
-        std::fputs(facts.c_str(), f);
-        std::fclose(f);
-        std::rename(part.c_str(), g_boxesReport.c_str());
-    }
+    WriteFacts(g_boxesReport, facts);
     frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
 }
 
@@ -1328,12 +1316,7 @@ void VolumesTick(HWND, UINT, UINT_PTR timer, DWORD) {
     const auto note = [&](const std::string& name, const std::string& what) { facts += name + "=" + what + "\n"; };
     const auto finish = [&] {
         ::KillTimer(nullptr, timer);
-        const std::string part = g_volumesReport + ".part";
-        if (FILE* f = std::fopen(part.c_str(), "w")) {
-            std::fputs(facts.c_str(), f);
-            std::fclose(f);
-            std::rename(part.c_str(), g_volumesReport.c_str());
-        }
+        WriteFacts(g_volumesReport, facts);
         frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
     };
     if (!chart) return;

@@ -1,5 +1,6 @@
 // The probe's "--login-window FILE" mode. See ProbeLoginWindow.h.
 #include "ProbeLoginWindow.h"
+#include "ProbeFacts.h"
 
 #include <algorithm>
 #include <cctype>
@@ -57,12 +58,7 @@ CDlgLogin* LoginWindow() {
 }
 
 void Finish(CMainFrame* frame) {
-    const std::string part = g_file + ".part";
-    if (FILE* f = std::fopen(part.c_str(), "w")) {
-        std::fputs(g_facts.c_str(), f);
-        std::fclose(f);
-        std::rename(part.c_str(), g_file.c_str());
-    }
+    WriteFacts(g_file, g_facts);
     g_stage = kDone;
     if (frame) frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
 }

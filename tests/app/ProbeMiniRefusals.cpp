@@ -1,5 +1,6 @@
 // The probe's "--mini-refusals FILE" mode. See ProbeMiniRefusals.h.
 #include "ProbeMiniRefusals.h"
+#include "ProbeFacts.h"
 
 #include <cstdio>
 #include <string>
@@ -74,12 +75,7 @@ void ClickCentre(CWnd& w) {
 
 void Finish(CMainFrame* frame) {
     CDlgMessage::SetShowHook(nullptr);
-    const std::string part = g_file + ".part";
-    if (FILE* f = std::fopen(part.c_str(), "w")) {
-        std::fputs(g_facts.c_str(), f);
-        std::fclose(f);
-        std::rename(part.c_str(), g_file.c_str());
-    }
+    WriteFacts(g_file, g_facts);
     g_stage = kDone;
     if (frame) frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
 }

@@ -1,6 +1,7 @@
 // The probe's "--mini-ticks FILE" mode: mini mode while a page of four charts (one a tick chart)
 // goes on taking ticks behind it. See ProbeMiniTicks.h.
 #include "ProbeMiniTicks.h"
+#include "ProbeFacts.h"
 
 #include <malloc.h>
 #include <unistd.h>
@@ -89,13 +90,7 @@ void Note(const std::string& key, const std::string& value) {
 void Note(const std::string& key, long long value) { Note(key, std::to_string(value)); }
 
 void Finish(CMainFrame* frame) {
-    // Written beside and renamed into place: the test reads it whole.
-    const std::string part = g_file + ".part";
-    if (FILE* f = std::fopen(part.c_str(), "w")) {
-        std::fputs(g_facts.c_str(), f);
-        std::fclose(f);
-        std::rename(part.c_str(), g_file.c_str());
-    }
+    WriteFacts(g_file, g_facts);
     g_stage = kDone;
     if (frame) frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
 }

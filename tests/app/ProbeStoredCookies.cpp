@@ -7,6 +7,7 @@
 // without its query, or "failed"), "before" and "after" (the account logged in before and after
 // the switch), and the program leaves through its Exit command.
 #include "ProbeStoredCookies.h"
+#include "ProbeFacts.h"
 
 #include <cstdio>
 #include <fstream>
@@ -104,11 +105,7 @@ void StoredCookiesTick(HWND, UINT, UINT_PTR timer, DWORD) {
         if (!CookiesProbeListsIn(before)) return;
         g_cookiesProbeFacts += "after=" + CookiesProbeU8(CTradeData::GetInstance()->GetLoginAccount()) + "\n";
         ::KillTimer(nullptr, timer);
-        if (FILE* f = std::fopen((g_cookiesProbeFile + ".part").c_str(), "w")) {
-            std::fputs(g_cookiesProbeFacts.c_str(), f);
-            std::fclose(f);
-            std::rename((g_cookiesProbeFile + ".part").c_str(), g_cookiesProbeFile.c_str());
-        }
+        WriteFacts(g_cookiesProbeFile, g_cookiesProbeFacts);
         frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
         return;
     default:
