@@ -8,6 +8,7 @@
 #include "core/ColorManager.h"
 #include "lang/TextRes.h"
 #include "platform/Headless.h"
+#include "platform/LayeredWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/PaintDc.h"

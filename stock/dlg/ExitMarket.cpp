@@ -5,6 +5,7 @@
 #include "core/ColorManager.h"
 #include "lang/TextRes.h"
 #include "platform/MessageBox.h"
+#include "platform/PaintDc.h"
 
 namespace {
 // The question's layout in pixels: the window, and the two buttons' places on it.
