@@ -24,6 +24,8 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QWidget>
+#include <QWindow>
 
 #include "ChildProcess.h"
 #include "EventWait.h"
@@ -257,12 +259,23 @@ TEST(DISABLED_BareXFocus, APressOnAWindowHeldByAModalBoxLeavesTheKeysWithTheBox)
         pressesBefore = counter.presses;
         x.Click(80, 460);
         if (!platform::PumpUntil([&] { return counter.presses > pressesBefore; }, kEventWaitMs)) return fail("the press never came");
+        // The keys typed next go where the window system has put the focus by then: the box.
+        if (!platform::PumpUntil([&] {
+                const QWindow* f = QGuiApplication::focusWindow();
+                return x.Within(x.Focus(), boxX) && f && f->winId() == boxX;
+            }, kEventWaitMs))
+            return fail("the focus did not come back to the box");
         x.MoveTo(350, 250);
         x.Type(enter);
         if (!platform::PumpUntil([&] { return !box.ContinueModal(); }, kEventWaitMs)) {
             xcb_window_t focus = x.Focus();
+            QWindow* qf = QGuiApplication::focusWindow();
+            QWidget* aw = QApplication::activeWindow();
+            QWidget* fw = QApplication::focusWidget();
+            const auto name = [&](QWidget* w) { return !w ? std::string("none") : w->window()->winId() == boxX ? std::string("box") : w->window()->winId() == ownerX ? std::string("owner") : std::string("other"); };
             return fail("the box never took the Return; the X focus is on window " + std::to_string(focus) +
-                        (x.Within(focus, ownerX) ? " (the owner)" : x.Within(focus, boxX) ? " (the box)" : ""));
+                        (x.Within(focus, ownerX) ? " (the owner)" : x.Within(focus, boxX) ? " (the box)" : "") +
+                        " qtfocuswin=" + (qf ? std::to_string(qf->winId()) : std::string("none")) + " active=" + name(aw) + " focuswidget=" + name(fw));
         }
     };
     const INT_PTR answer = box.DoModal();
