@@ -89,6 +89,9 @@ protected:
     _st_Data2_Pos Buy(double lots) {
         CTradeData* store = CTradeData::GetInstance();
         const std::size_t before = store->GetPositionCount();
+        // A deal of the login's first server second counts as one the lists brought: the order
+        // goes once that second has passed, as the session's other one-click orders here do.
+        EXPECT_TRUE(WaitForGoldSymbol() && WaitPastFirstServerTime());
         EXPECT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, lots));
         CDlgFlashTradeShow* flash = host.FlashDlg();
         EXPECT_TRUE(platform::PumpUntil([&] { return flash && !flash->IsSending() && store->GetPositionCount() > before; }, kEventWaitMs));
