@@ -867,7 +867,9 @@ TEST_F(WebPagesEndToEnd, TheReportSaysALateStatementAndShowsItWhenItComes) {
     dlg->ShowWindow(SW_HIDE);
     ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->GetView(); }, kWaitMs));
     web->SetDelayMs(120000);
-    SetHttpTimeouts(0, 0, 3000);
+    // The request's own time-out is long enough for a loaded machine to show the page and its
+    // "late" note first (at 3 s the page sometimes came up only after the request had given up).
+    SetHttpTimeouts(0, 0, 20000);
     host->OpenReportPage(0);
     EXPECT_TRUE(shows("The account statement has not arrived in time.")) << note.text;
     EXPECT_TRUE(shows("The account statement could not be loaded.")) << note.text;
