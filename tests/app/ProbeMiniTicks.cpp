@@ -19,6 +19,7 @@
 #endif
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -138,9 +139,12 @@ long long StalePixels(CKLineView& chart) {
     CVirtualScreen& screen = chart.GetScreen();
     screen.UpdateWindow();
     platform::WindowImage kept, fresh;
-    if (!platform::KeptWindowImage(screen.GetSafeHwnd(), kept) || !platform::RenderWindow(screen.GetSafeHwnd(), fresh) ||
-        kept.pixels.size() != fresh.pixels.size())
-        return -1;
+    // The full paint takes the events already queued first, and a tick among them changes what the
+    // chart shows; the window then repaints what that tick asked for before its image is read, so
+    // both pictures show the same ticks.
+    if (!platform::RenderWindow(screen.GetSafeHwnd(), fresh)) return -1;
+    screen.UpdateWindow();
+    if (!platform::KeptWindowImage(screen.GetSafeHwnd(), kept) || kept.pixels.size() != fresh.pixels.size()) return -1;
     std::vector<CRect> controls;
     EnumChildWindows(screen.GetSafeHwnd(), [&](HWND child) {
         if (::IsWindowVisible(child)) {
@@ -152,26 +156,29 @@ long long StalePixels(CKLineView& chart) {
         return TRUE;
     });
     long long differ = 0;
+    CRect box(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
     for (int y = 0; y < kept.height; ++y)
         for (int x = 0; x < kept.width; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(kept.width) + static_cast<std::size_t>(x);
             if (kept.pixels[i] == fresh.pixels[i]) continue;
-            differ += std::any_of(controls.begin(), controls.end(), [&](const CRect& rc) { return rc.PtInRect(CPoint(x, y)) != FALSE; })
-                          ? 0
-                          : 1;
+            if (std::any_of(controls.begin(), controls.end(), [&](const CRect& rc) { return rc.PtInRect(CPoint(x, y)) != FALSE; }))
+                continue;
+            ++differ;
+            box.left = std::min<LONG>(box.left, x);
+            box.top = std::min<LONG>(box.top, y);
+            box.right = std::max<LONG>(box.right, x + 1);
+            box.bottom = std::max<LONG>(box.bottom, y + 1);
         }
+    if (differ)
+        Note("stale.where", std::to_string(box.left) + "," + std::to_string(box.top) + "," + std::to_string(box.right) + "," +
+                                std::to_string(box.bottom) + " of " + std::to_string(kept.width) + "x" + std::to_string(kept.height));
     return differ;
 }
 
-// The same for every chart of the page. The full paint first takes the messages already posted
-// (a tick that arrives meanwhile moves the page): a chart is looked at again then, a few times.
+// The same for every chart of the page.
 long long StalePixels(CMainFrame& frame) {
     long long differ = 0;
-    for (CKLineView* k : Charts(frame)) {
-        long long here = StalePixels(*k);
-        for (int again = 0; again < 5 && here != 0; ++again) here = StalePixels(*k);
-        differ += here;
-    }
+    for (CKLineView* k : Charts(frame)) differ += StalePixels(*k);
     return differ;
 }
 
