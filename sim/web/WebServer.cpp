@@ -396,7 +396,8 @@ void WebServer::Serve(int fd, bool tls) {
         }
     } done{*this, r.path};
     const int delay = delayMs_;
-    for (int waited = 0; waited < delay && !stop_; waited += 20) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Refusing also ends the requests held back, as a service that gives up on them.
+    for (int waited = 0; waited < delay && !stop_ && !refuse_; waited += 20) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (refuse_ || stop_) return;
     Reply reply = Handle(r);
     if (malformedAll_) Malform(RequestKind(r), reply);

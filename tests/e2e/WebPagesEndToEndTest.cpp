@@ -834,8 +834,8 @@ TEST_F(WebPagesEndToEnd, TheReportSaysAStatementThatCannotLoadAndTriesAgain) {
 }
 
 // F3 with the report service answering late: after the window's wait it says the statement has
-// not come, with a "try again"; the statement that comes afterwards is shown. A request that then
-// gives up is told as failed.
+// not come, with a "try again"; the statement that comes afterwards is shown. A late request the
+// service then drops is told as failed.
 TEST_F(WebPagesEndToEnd, TheReportSaysALateStatementAndShowsItWhenItComes) {
     web->SetStatementSource(sim::BookStatement(*gateway));
     ASSERT_TRUE(LogIn());
@@ -863,19 +863,18 @@ TEST_F(WebPagesEndToEnd, TheReportSaysALateStatementAndShowsItWhenItComes) {
     EXPECT_TRUE(platform::PumpUntil([&] { return ShowsTheStatement(dlg) && dlg->GetOutage() == CDlgReportHtml::Outage::None; }, kWaitMs))
         << ReadReportNote(dlg).text;
 
-    // Late, and then the request runs out of time.
+    // Late, and then the service drops the request: only once the page says it is late (a
+    // time-out raced the page on a loaded machine).
     dlg->ShowWindow(SW_HIDE);
     ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->GetView(); }, kWaitMs));
     web->SetDelayMs(120000);
-    // The request's own time-out is long enough for a loaded machine to show the page and its
-    // "late" note first (at 3 s the page sometimes came up only after the request had given up).
-    SetHttpTimeouts(0, 0, 20000);
     host->OpenReportPage(0);
     EXPECT_TRUE(shows("The account statement has not arrived in time.")) << note.text;
+    web->SetRefuse(true);
     EXPECT_TRUE(shows("The account statement could not be loaded.")) << note.text;
     EXPECT_EQ(dlg->GetOutage(), CDlgReportHtml::Outage::Failed);
+    web->SetRefuse(false);
     web->SetDelayMs(0);
-    SetHttpTimeouts(0, 0, 0);
     CDlgReportHtml::SetReportWaitMs(0);
     Eval(dlg->GetView(), u"document.getElementById('ButtonRetry').click(); 1");
     EXPECT_TRUE(platform::PumpUntil([&] { return ShowsTheStatement(dlg); }, kWaitMs)) << ReadReportNote(dlg).text;
