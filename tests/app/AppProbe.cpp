@@ -202,6 +202,7 @@
 #include <vector>
 
 #include "MainFrm.h"
+#include "ProbeAccountMenu.h"
 #include "ProbeFacts.h"
 #include "ProbeQuitUnderWay.h"
 #include "ProbeSavePageTwice.h"
@@ -1717,28 +1718,9 @@ bool AccountReady(std::uint32_t notAccount) {
            PaneRows(CDlgIndent::ID_GUADAN) == static_cast<int>(StoreOrders().size()) && !OrderProducts().empty();
 }
 
-// A person's click on the account button of the title bar, then the menu entry that reads text.
+// The account menu's entry that reads text, chosen; what the menu offered goes to the facts.
 void ChooseFromAccountMenu(CMainFrame& frame, int text, const std::string& prefix) {
-    CPngButtonEx& button = frame.m_wndTitleBar.m_wndTopLogo.m_buttons[CTopLogoWnd::BTN_ACCOUNT];
-    std::string offered;
-    platform::SetPopupMenuHook([&](HMENU menu) -> UINT {
-        UINT chosen = 0;
-        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-            char16_t buf[128] = {};
-            GetMenuStringW(menu, static_cast<UINT>(i), buf, 128, MF_BYPOSITION);
-            offered += (offered.empty() ? "" : "|") + platform::Utf16ToUtf8(buf);
-            if (CString(buf) == LANG_TEXT(text)) chosen = GetMenuItemID(menu, i);
-        }
-        return chosen;
-    });
-    CRect rc;
-    button.GetClientRect(&rc);
-    platform::testinput::SendMouse(button.GetSafeHwnd(), platform::testinput::Mouse::Move, platform::testinput::Button::None,
-                                   rc.CenterPoint());
-    platform::testinput::SendClick(button.GetSafeHwnd(), rc.CenterPoint());
-    platform::PumpPending();
-    platform::SetPopupMenuHook(nullptr);
-    g_accountFacts += prefix + ".menu=" + offered + "\n";
+    g_accountFacts += prefix + ".menu=" + ::ChooseFromAccountMenu(frame, text) + "\n";
 }
 
 // A binding of the real account asks for the person's password: typed into the box and confirmed

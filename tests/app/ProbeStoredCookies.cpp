@@ -7,6 +7,7 @@
 // without its query, or "failed"), "before" and "after" (the account logged in before and after
 // the switch), and the program leaves through its Exit command.
 #include "ProbeStoredCookies.h"
+#include "ProbeAccountMenu.h"
 #include "ProbeFacts.h"
 
 #include <cstdio>
@@ -48,27 +49,6 @@ bool CookiesProbeListsIn(std::uint32_t notAccount) {
            t->GetAccountSwitchFlag() == 0 && t->GetAccountId() != 0 && t->GetAccountId() != notAccount;
 }
 
-// The account button of the title bar clicked as a person does, and the menu's entry to the
-// real account chosen.
-void CookiesProbeChooseReal(CMainFrame& frame) {
-    CPngButtonEx& button = frame.m_wndTitleBar.m_wndTopLogo.m_buttons[CTopLogoWnd::BTN_ACCOUNT];
-    platform::SetPopupMenuHook([](HMENU menu) -> UINT {
-        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-            char16_t buf[128] = {};
-            GetMenuStringW(menu, static_cast<UINT>(i), buf, 128, MF_BYPOSITION);
-            if (CString(buf) == LANG_TEXT(7222)) return GetMenuItemID(menu, i);
-        }
-        return 0;
-    });
-    CRect rc;
-    button.GetClientRect(&rc);
-    platform::testinput::SendMouse(button.GetSafeHwnd(), platform::testinput::Mouse::Move, platform::testinput::Button::None,
-                                   rc.CenterPoint());
-    platform::testinput::SendClick(button.GetSafeHwnd(), rc.CenterPoint());
-    platform::PumpPending();
-    platform::SetPopupMenuHook(nullptr);
-}
-
 void StoredCookiesTick(HWND, UINT, UINT_PTR timer, DWORD) {
     static int stage = 0;
     static std::uint32_t before = 0;
@@ -97,7 +77,7 @@ void StoredCookiesTick(HWND, UINT, UINT_PTR timer, DWORD) {
         if (!failed && url.find("/report/") == std::string::npos) return;
         g_cookiesProbeFacts += "report=" + (failed ? std::string("failed") : url.substr(0, url.find('?'))) + "\n";
         CookiesProbePlant("before-the-switch");
-        CookiesProbeChooseReal(*frame);
+        ChooseFromAccountMenu(*frame, 7222);  // the real account
         ++stage;
         return;
     }
