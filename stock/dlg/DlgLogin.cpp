@@ -721,11 +721,17 @@ BOOL CDlgLogin::PreTranslateMessage(MSG* msg) {
         ScreenToClient(&p);
         switch (msg->message) {
         case WM_MOUSEMOVE: {
-            if (msg->hwnd == self) {
-                const CPoint at(static_cast<short>(LOWORD(msg->lParam)), static_cast<short>(HIWORD(msg->lParam)));
-                if (m_rcNetSet.PtInRect(at) != m_bNetHover) {
-                    m_bNetHover = !m_bNetHover;
-                    InvalidateRect(&m_rcNetSet, FALSE);
+            // The globe is lit only while the pointer is over it on the window itself: a move onto
+            // a button beside it, or out of the window (told by the leave), puts it out.
+            const bool overGlobe =
+                msg->hwnd == self &&
+                m_rcNetSet.PtInRect(CPoint(static_cast<short>(LOWORD(msg->lParam)), static_cast<short>(HIWORD(msg->lParam))));
+            if (overGlobe != m_bNetHover) {
+                m_bNetHover = overGlobe;
+                InvalidateRect(&m_rcNetSet, FALSE);
+                if (overGlobe) {
+                    TRACKMOUSEEVENT leave{sizeof(TRACKMOUSEEVENT), TME_LEAVE, self, 0};
+                    TrackMouseEvent(&leave);
                 }
             }
             const int hover = HitRegion(p);
@@ -736,6 +742,12 @@ BOOL CDlgLogin::PreTranslateMessage(MSG* msg) {
             }
             break;
         }
+        case WM_MOUSELEAVE:
+            if (msg->hwnd == self && m_bNetHover) {
+                m_bNetHover = false;
+                InvalidateRect(&m_rcNetSet, FALSE);
+            }
+            break;
         case WM_LBUTTONDOWN:
             if (msg->hwnd == self && HitRegion(p) == 4) {
                 if (m_popLang.IsWindowVisible()) m_popLang.ShowAt(0, 0, 0);

@@ -322,6 +322,37 @@ TEST_F(LoginWindowRender, NetworkMarkOpensTheProxySettingsInBothLooks) {
     CLangPublic::GetInstance()->SetLang(0);
 }
 
+// The globe lights under the pointer and goes out when the pointer moves straight onto the
+// minimise button beside it, or out of the window.
+TEST_F(LoginWindowRender, TheGlobeGoesOutWhenThePointerLeavesIt) {
+    using namespace platform::testinput;
+    const std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    std::filesystem::copy(bin / "img", dir.path() / "img",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    CDlgLogin& dlg = Make(true, 1);
+    ASSERT_TRUE(dlg.GetSafeHwnd() && dlg.m_btnMin.GetSafeHwnd());
+    const CRect mark = dlg.GetNetSettingsRect();
+    // The lit globe's plate shows in the mark's corner, outside the globe's lines.
+    const auto lit = [&] {
+        ::UpdateWindow(dlg.GetSafeHwnd());
+        platform::PumpPending();
+        platform::WindowImage shown;
+        EXPECT_TRUE(platform::KeptWindowImage(dlg.GetSafeHwnd(), shown));
+        return shown.Pixel(mark.left + 1, mark.top + 1) == RGB(60, 80, 120);
+    };
+    const POINT onGlobe{mark.CenterPoint().x, mark.CenterPoint().y};
+    for (const char* away : {"the minimise button", "out of the window"}) {
+        SCOPED_TRACE(away);
+        SendMouse(dlg.GetSafeHwnd(), Mouse::Move, Button::None, onGlobe, 0);
+        platform::PumpPending();
+        ASSERT_TRUE(lit());
+        if (std::string(away) == "out of the window") SendLeave(dlg.GetSafeHwnd());
+        else SendMouse(dlg.m_btnMin.GetSafeHwnd(), Mouse::Move, Button::None, {5, 5}, 0);
+        platform::PumpPending();
+        EXPECT_FALSE(lit());
+    }
+}
+
 // While a login runs the progress animation stands in the tip's place (classic: linking.gif at
 // (240, 260); new: linking2.gif at the login button's left + 70, the tip's top + 6); after it,
 // the window is as it was.
