@@ -736,7 +736,9 @@ TEST_F(WebPagesEndToEnd, TheReportShowsItsBusyPageFillingTheWindowAndNothingBefo
     ASSERT_TRUE(LogIn());
     CTradeWindowHost* host = CTradeWindowHost::Current();
     ASSERT_TRUE(host);
-    web->SetDelayMs(3000);  // the statement stays away: the busy page is what shows
+    // The statement stays away (a delay of seconds let it come before a loaded machine had read
+    // the busy page): the busy page is what shows.
+    web->SetDelayMs(120000);
     CDlgReportHtml* dlg = host->ReportDlg(0);
     ASSERT_TRUE(dlg);
     for (const bool white : {false, true}) {
@@ -768,7 +770,9 @@ TEST_F(WebPagesEndToEnd, TheReportShowsItsBusyPageFillingTheWindowAndNothingBefo
         ASSERT_TRUE(platform::PumpUntil([&] { return !dlg->GetView(); }, kWaitMs));
     }
     CConfig::GetInstance()->m_nSkin = 0;
+    web->SetRefuse(true);  // ends the requests held back
     web->SetDelayMs(0);
+    web->SetRefuse(false);
 }
 
 // What F3's window says in place of the statement, as its page shows it: the note's first line
