@@ -26,6 +26,7 @@
 #include <string>
 #include <thread>
 
+#include "LoopbackPort.h"
 #include "StartedProgramFixture.h"
 #include "core/HttpTestServer.h"
 #include "platform/Bitmap.h"
@@ -295,16 +296,10 @@ void ProgramAgainstBroker::LogInAgainAfterTheBrokerCameBack(const std::vector<st
     // The same ports for the broker that comes back.
     std::vector<std::string> ports;
     for (const char* option : {"--port", "--gateway-port", "--web-port", "--web-tls-port"}) {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        socklen_t n = sizeof a;
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+        const int port = kvz3test::SteadyLoopbackPort();
+        ASSERT_NE(port, 0);
         ports.push_back(option);
-        ports.push_back(std::to_string(ntohs(a.sin_port)));
-        ::close(s);
+        ports.push_back(std::to_string(port));
     }
     std::unique_ptr<ChildProcess> broker = StartBroker(ports);
     const fs::path report = dir_.path() / "relogin";

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackPort.h"
 #include "StartedProgramFixture.h"
 #include "lang/TextRes.h"
 #include "platform/Profile.h"
@@ -28,18 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using kvz3test::Facts;
-
-int FreePort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
 
 bool Listens(int port) {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -109,7 +98,7 @@ protected:
 // session reconnects through it, the position comes back and the tip goes.
 TEST_F(ProxyProgram, AStoppedProxyIsALostTradeLinkToldAtOnceAndThePositionComesBackWithIt) {
     ASSERT_NO_FATAL_FAILURE(HoldAPosition());
-    const int proxyPort = FreePort();
+    const int proxyPort = kvz3test::SteadyLoopbackPort();
     std::unique_ptr<ChildProcess> broker = StartBroker();
     ASSERT_NO_FATAL_FAILURE(UseProxy("127.0.0.1", proxyPort));
     std::unique_ptr<ChildProcess> proxy = StartProxy(proxyPort);
@@ -166,7 +155,7 @@ TEST_F(ProxyProgram, AProxyThatIsNotThereAtTheLoginIsToldAndTheTraceLogNamesIt) 
     const struct {
         std::string host;
         int port;
-    } proxies[] = {{"127.0.0.1", FreePort()}, {"no-such-proxy.invalid", 1080}};
+    } proxies[] = {{"127.0.0.1", kvz3test::SteadyLoopbackPort()}, {"no-such-proxy.invalid", 1080}};
     for (const auto& p : proxies) {
         SCOPED_TRACE(p.host);
         ASSERT_NO_FATAL_FAILURE(UseProxy(p.host, p.port));
