@@ -29,6 +29,7 @@
 #include "data/State.h"
 #include "platform/TestInput.h"
 #include "platform/Dc.h"
+#include "platform/Menu.h"
 #include "platform/MessageQueue.h"
 #include "platform/Utf.h"
 #include "platform/PaintDc.h"
@@ -60,6 +61,7 @@ public:
     CDlgIndent* panel = nullptr;
     int answer = IDCANCEL;
     std::vector<CString> messages;
+    std::vector<CString> captions;
     std::vector<UINT> types;
     std::vector<std::string> opened;
     void UpdateGuaDanList(const KVZ3_DATA_ORDER& o) override { panel->UpdateGuaDanList(o); }
@@ -68,8 +70,9 @@ public:
     void UpdateDealList(const KVZ3_DATA_DEAL& d) override { panel->UpdateDealList(d); }
     void UpdateTodayWinDeal(const KVZ3_DATA_DEAL& d) override { panel->UpdateTodayWinDeal(d); }
     void AddRealInfoRow(const CTradeEventItem& i) override { panel->AddRealInfoRow(i); }
-    int ShowMessage(const CString& text, const CString&, UINT type, bool) override {
+    int ShowMessage(const CString& text, const CString& caption, UINT type, bool) override {
         messages.push_back(text);
+        captions.push_back(caption);
         types.push_back(type);
         return answer;
     }
@@ -1077,6 +1080,119 @@ TEST_F(PanelTest, TheModifyAndCancelButtonsTellWhyAnOrdersProductIsRefused) {
             EXPECT_TRUE(windows.opened.empty());
             EXPECT_EQ(link->Count("CancelOrder 81"), cancelled);
         }
+    }
+}
+
+// A right click on a pending order checks its product before offering the menu: a product with
+// no trading symbol offers nothing, a switched-off symbol tells the hours' text, a product that may
+// not be closed now its trade-status text; a tradable one gets the menu. A double click (cancel)
+// on an order of a product without a trading symbol says the product cannot be traded.
+TEST_F(PanelTest, APendingOrdersRightClickChecksItsProductBeforeTheMenu) {
+    using namespace platform::testinput;
+    Quote("101", 2010.50, 2010.80);
+    dlg->OnOrderAdded(Order(91, u"XAUUSD", 1, 2, 1990.00));
+    dlg->OnOrderAdded(Order(92, u"XAGUSD", 1, 2, 24.00));
+    panel->SelectGuaDanTab();
+    CtrlDll::CGridCtrl2* grid = panel->GetGrid(CDlgIndent::ID_GUADAN);
+    const int row = panel->FindRow(CDlgIndent::ID_GUADAN, 9, S("91"));
+    const int orphan = panel->FindRow(CDlgIndent::ID_GUADAN, 9, S("92"));
+    ASSERT_GT(row, 0);
+    ASSERT_GT(orphan, 0);
+    int menus = 0;
+    platform::SetPopupMenuHook([&](HMENU) {
+        ++menus;
+        return 0u;
+    });
+    const auto rightClick = [&](int at) {
+        CRect r;
+        ASSERT_TRUE(grid->GetCellRect(at, 1, &r));
+        SendMouse(grid->GetSafeHwnd(), Mouse::Press, Button::Right, r.CenterPoint(), MK_RBUTTON);
+        SendMouse(grid->GetSafeHwnd(), Mouse::Release, Button::Right, r.CenterPoint(), 0);
+        platform::PumpPending();
+    };
+    struct Case {
+        const char* what;
+        int enable, status;
+        UINT text;  // 0: the menu
+    } cases[] = {
+        {"tradable", 1, 1, 0},
+        {"its symbol switched off", 0, 1, 8705},
+        {"a reference quote, not to be closed", 1, 2, 10734},
+        {"close only", 1, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KVZ3_DATA_SYMBOL sym = Symbol(1, "101", "XAUUSD", u"XAU", u"USD", 2, 100);
+        sym.TradeStatus = static_cast<std::uint8_t>(c.status);
+        std::list<KVZ3_DATA_SYMBOL> page = {sym};
+        dlg->StoreSymbolPage(page, 0);
+        // A page with the flag off takes the symbol away (as the silver order's below); the stored
+        // record is switched off where it is.
+        const TradeProductEntry* entry = store->FindSymbolEntry("XAUUSD");
+        ASSERT_TRUE(entry && entry->symbol);
+        const_cast<KVZ3_DATA_SYMBOL*>(entry->symbol)->Enable = static_cast<std::uint8_t>(c.enable);
+        menus = 0;
+        windows.messages.clear();
+        windows.captions.clear();
+        windows.types.clear();
+        rightClick(row);
+        if (c.text == 0) {
+            EXPECT_EQ(menus, 1);
+            EXPECT_TRUE(windows.messages.empty());
+            continue;
+        }
+        EXPECT_EQ(menus, 0) << "no menu after the refusal";
+        ASSERT_EQ(windows.messages.size(), 1u);
+        EXPECT_EQ(windows.messages[0], LANG_TEXT(c.text));
+        EXPECT_EQ(windows.captions[0], LANG_TEXT(10441));
+        EXPECT_EQ(windows.types[0], 48u);
+    }
+    // The silver order's product has no trading symbol: no menu and no message.
+    menus = 0;
+    windows.messages.clear();
+    rightClick(orphan);
+    EXPECT_EQ(menus, 0);
+    EXPECT_TRUE(windows.messages.empty());
+    platform::SetPopupMenuHook(nullptr);
+    // Its cancel, by a double click, is refused: the product cannot be traded.
+    windows.answer = IDOK;
+    CRect r;
+    ASSERT_TRUE(grid->GetCellRect(orphan, 1, &r));
+    SendDoubleClick(grid->GetSafeHwnd(), r.CenterPoint());
+    ASSERT_TRUE(platform::PumpUntil([&] { return !windows.messages.empty(); }, kEventWaitMs));
+    EXPECT_EQ(windows.messages[0], LANG_TEXT(11553));
+    EXPECT_EQ(link->Count("CancelOrder 92"), 0);
+}
+
+// A click on a close-only position's close price while it may not be closed (a contract not begun)
+// tells the close-only text under the hours' caption; the same refusal on its stop-loss cell has
+// the panel's own caption.
+TEST_F(PanelTest, AClosePriceClickOnAClosedCloseOnlyProductHasTheHoursCaption) {
+    using namespace platform::testinput;
+    Quote("101", 2010.50, 2010.80);
+    store->AddPosition(Position(95, u"XAUUSD", 1, 1, 2000.00));
+    dlg->OnPositionOpened(Position(95, u"XAUUSD", 1, 1, 2000.00));
+    KVZ3_DATA_SYMBOL sym = Symbol(1, "101", "XAUUSD", u"XAU", u"USD", 2, 100);
+    sym.TradeStatus = 3;
+    sym.SymbolType = 2;
+    sym.StartTime = 4102444800;
+    std::list<KVZ3_DATA_SYMBOL> page = {sym};
+    dlg->StoreSymbolPage(page, 0);
+    const int row = PosRow(95);
+    ASSERT_GT(row, 0);
+    CtrlDll::CGridCtrl2* grid = panel->GetGrid(CDlgIndent::ID_CHICANG);
+    for (const int col : {4, 5}) {
+        SCOPED_TRACE(col);
+        windows.messages.clear();
+        windows.captions.clear();
+        windows.opened.clear();
+        CRect r;
+        ASSERT_TRUE(grid->GetCellRect(row, col, &r));
+        SendClick(grid->GetSafeHwnd(), r.CenterPoint());
+        ASSERT_TRUE(platform::PumpUntil([&] { return !windows.messages.empty(); }, kEventWaitMs));
+        EXPECT_EQ(windows.messages[0], LANG_TEXT(10390));
+        EXPECT_EQ(windows.captions[0], LANG_TEXT(col == 4 ? 8029 : 10441));
+        EXPECT_TRUE(windows.opened.empty());
     }
 }
 

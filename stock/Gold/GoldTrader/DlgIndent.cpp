@@ -1079,7 +1079,7 @@ BOOL CDlgIndent::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     else if (id == ID_GUADAN && code == GVN_DBLCLICK) OnGuaDanDblClick(nm->iRow, nm->iColumn);
     else if (id == ID_GUADAN && code == kCellButtonNotify) OnGuaDanCellButton(nm->iRow, nm->iColumn);
     else if (id == ID_CHICANG && code == kCellButtonNotify) OnChiCangCellButton(nm->iRow, nm->iColumn);
-    else if (id == ID_GUADAN && code == GVN_RCLICK) ShowMenu(GuaDanMenuItems(nm->iRow));
+    else if (id == ID_GUADAN && code == GVN_RCLICK) OnGuaDanRClick(nm->iRow);
     else handled = false;
     if (!handled) return CWnd::OnNotify(wParam, lParam, result);
     if (result) *result = 0;

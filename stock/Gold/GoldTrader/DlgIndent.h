@@ -195,6 +195,8 @@ public:
     // Menus: the item commands of a right-clicked row (empty: no menu).
     std::vector<UINT> ChiCangMenuItems(int row) const;
     std::vector<UINT> GuaDanMenuItems(int row) const;
+    // A right click on a pending order: its product's checks, then the menu.
+    void OnGuaDanRClick(int row);
     void OnMenuCommand(UINT id);
     void OnModifyButton();
     void OnCancelButton();
@@ -320,7 +322,9 @@ private:
     // otherwise cut its last column (the Vietnamese titles).
     static void FitSummaryColumns(CtrlDll::CGridCtrl2& grid);
     int SelectedOrderRow() const;
-    bool PositionGuard(const std::string& code);
+    // The close check of a row's product; the close-price cell captions a close-only refusal
+    // with the hours' text.
+    bool PositionGuard(const std::string& code, bool priceCell = false);
     // The Modify and Cancel buttons' check of an order's product: one that may not be traded at
     // all, then one outside its hours (the open check for Modify, the close check for Cancel).
     bool ButtonGuard(const std::string& code, bool cancel);

@@ -39,6 +39,23 @@ std::vector<UINT> CDlgIndent::GuaDanMenuItems(int row) const {
     return {CMD_MODIFY, CMD_CANCEL};
 }
 
+void CDlgIndent::OnGuaDanRClick(int row) {
+    const std::vector<UINT> items = GuaDanMenuItems(row);
+    if (items.empty()) return;
+    const KVZ3_DATA_ORDER* o = Store()->GetOrder(OrderIdAt(row));
+    const std::string code = DlgIndentActionsNarrow(o->Symbol);
+    // A product without a trading symbol offers nothing; one whose symbol is switched off, or that
+    // may not be closed now, says why instead of offering a menu.
+    const TradeProductEntry* e = Store()->FindSymbolEntry(Store()->GetTradeCode(code));
+    if (!e || !e->symbol) return;
+    if (e->symbol->Enable == 0) {
+        if (s_message) s_message(LANG_TEXT(8705), LANG_TEXT(10441), 48);
+        return;
+    }
+    if (!PositionGuard(code)) return;
+    ShowMenu(items);
+}
+
 void CDlgIndent::ShowMenu(const std::vector<UINT>& items) {
     if (items.empty()) return;
     HMENU menu = CreatePopupMenu();
@@ -61,12 +78,14 @@ void CDlgIndent::ShowMenu(const std::vector<UINT>& items) {
     if (cmd) OnMenuCommand(cmd);
 }
 
-bool CDlgIndent::PositionGuard(const std::string& code) {
+bool CDlgIndent::PositionGuard(const std::string& code, bool priceCell) {
     CTradeData* store = Store();
     if (store->CanClosePosition(code)) return true;
     int enable = -1, status = -1;
     store->QuerySymbolStatus(code, enable, status);
-    if (s_message) s_message(CGoldTraderDlg::GetCloseForbidText(enable, status), LANG_TEXT(10441), 48);
+    // On the close-price cell a close-only product's refusal is captioned with the hours' text.
+    const bool closeOnly = enable == 1 && status == 3;
+    if (s_message) s_message(CGoldTraderDlg::GetCloseForbidText(enable, status), LANG_TEXT(priceCell && closeOnly ? 8029 : 10441), 48);
     return false;
 }
 
@@ -78,6 +97,7 @@ void CDlgIndent::OnChiCangClick(int row, int col) {
         if (!r || !r->Product) return;
         const std::uint32_t posId = KeyId(r->Key);
         if (col == 4) {
+            if (!PositionGuard(std::string(r->Code), true)) return;
             // In double-click mode a single click on the price does nothing.
             if (GetCloseMode() == 2) return;
             trader->CancelOrderOrClose(r->Product->productId, posId, 0, true, r->OpenPrice);

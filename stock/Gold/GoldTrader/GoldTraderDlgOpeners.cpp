@@ -47,6 +47,8 @@ CString CGoldTraderDlg::GetCloseForbidText(int flag, int status) {
     if (flag == 1 && (status == 0 || status == 2)) return LANG_TEXT(10734);
     if (flag == 1 && status == 3) return LANG_TEXT(10390);
     if (flag == 3) return LANG_TEXT(10386);
+    // No trading symbol for the product at all.
+    if (flag == -1 && status == -1) return LANG_TEXT(11553);
     return LANG_TEXT(8029);
 }
 
