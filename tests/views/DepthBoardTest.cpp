@@ -534,6 +534,21 @@ TEST_F(DepthBoardTest, TheRightClickMenuFitsTheTabAndReachesTradeSettings) {
     for (const Item& it : items) submenus += it.id == static_cast<UINT>(-1);
     EXPECT_EQ(submenus, 3) << "chart kinds, split, new window";
 
+    // A person's right click on a tile: the items in their order, the column editor before the
+    // split and new-window sub-menus.
+    answer = 0;
+    items.clear();
+    const CPoint at(second.left + 20, second.top + 20);
+    platform::testinput::SendMouse(tiles.GetSafeHwnd(), platform::testinput::Mouse::Press, platform::testinput::Button::Right, at,
+                                   MK_RBUTTON);
+    platform::testinput::SendMouse(tiles.GetSafeHwnd(), platform::testinput::Mouse::Release, platform::testinput::Button::Right,
+                                   at, 0);
+    Pump();
+    std::vector<UINT> order;
+    for (const Item& it : items) order.push_back(it.id);
+    const UINT sub = static_cast<UINT>(-1);
+    EXPECT_EQ(order, (std::vector<UINT>{50006u, sub, 50009u, sub, sub, 50011u, 51021u, 52221u}));
+
     // A chart command opens the selected tile's product; splitting goes to the pane.
     RecordingBoardActions actions;
     std::vector<std::pair<std::int32_t, int>>& charts = actions.charts;
