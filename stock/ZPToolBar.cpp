@@ -1,5 +1,7 @@
 #include "ZPToolBar.h"
 
+#include <memory>
+
 #include "FrameSkin.h"
 #include "controls/ImageHelpers.h"
 #include "controls/TradeDraw.h"
@@ -316,10 +318,18 @@ UINT CZPToolBar::ShowMoreMenu(CWnd* owner) {
     if (m_overflow.empty() || !owner) return 0;
     HMENU menu = CreatePopupMenu();
     const int lang = Lang();
+    // Each entry shows its button's picture of the skin in force; the menu borrows them while it shows.
+    std::vector<std::unique_ptr<CBitmap>> pictures;
     for (const auto& [id, caption] : m_overflow) {
         if (id == ID_TOOLBAR_MORE) continue;
         const int idx = FindButton(id);
         AppendMenuW(menu, MF_STRING, id, idx >= 0 ? m_buttons[static_cast<std::size_t>(idx)].caption[lang] : caption);
+        if (idx < 0) continue;
+        const Button& b = m_buttons[static_cast<std::size_t>(idx)];
+        auto picture = std::make_unique<CBitmap>();
+        if (!picture->LoadFromFile(m_bWhite ? b.imageWhite : b.imageBlack)) continue;
+        SetMenuItemBitmaps(menu, id, MF_BYCOMMAND, *picture, *picture);
+        pictures.push_back(std::move(picture));
     }
     CPoint at(m_rcMore.left, m_rcMore.bottom);
     ClientToScreen(&at);

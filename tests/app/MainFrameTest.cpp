@@ -637,6 +637,15 @@ TEST_F(MainFrameTest, TrayMenuItemsShowTheirTextsAndPicturesInTheLanguage) {
 // A narrow window moves the rightmost buttons into "More", listed by ascending command id; a wide
 // one brings them back.
 TEST_F(MainFrameTest, ToolbarOverflowGoesIntoTheMoreMenu) {
+    // The environment's buttons with pictures (the shipped ones have none), read again.
+    {
+        std::ofstream demo(AppDir() / "config/zpsvrdemo.ini", std::ios::app);
+        for (int key = 1; key <= 6; ++key)
+            demo << "\nbuttonimage_black" << key << "=deposit_icon.png\nbuttonimage_white" << key << "=deposit_icon.png";
+        demo << "\n";
+    }
+    frame_->OnTradeLoginInfo();
+    platform::PumpPending();
     CZPToolBar& bar = frame_->m_wndToolBar;
     const int count = bar.GetButtonCount();
     ASSERT_GE(count, 4);
@@ -658,6 +667,26 @@ TEST_F(MainFrameTest, ToolbarOverflowGoesIntoTheMoreMenu) {
     });
     Command(ID_TOOLBAR_MORE);
     EXPECT_EQ(listed, hidden);
+    // Clicked as a person clicks it: each entry shows its button's picture.
+    listed.clear();
+    std::vector<UINT> pictured;
+    platform::SetPopupMenuHook([&](HMENU m) {
+        for (int i = 0; i < GetMenuItemCount(m); ++i) {
+            const UINT id = GetMenuItemID(m, i);
+            listed.push_back(id);
+            HBITMAP unchecked = nullptr, checked = nullptr;
+            if (platform::GetMenuItemBitmaps(m, static_cast<UINT>(i), MF_BYPOSITION, &unchecked, &checked) && unchecked && checked)
+                pictured.push_back(id);
+        }
+        return 0u;
+    });
+    const CPoint more = bar.GetButtonRect(count - 1).CenterPoint();
+    platform::testinput::SendMouse(bar.GetSafeHwnd(), platform::testinput::Mouse::Move, platform::testinput::Button::None, more);
+    platform::testinput::SendClick(bar.GetSafeHwnd(), more);
+    ASSERT_TRUE(platform::PumpUntil([&] { return !listed.empty(); }, kEventWaitMs)) << "the More menu opens on a click";
+    platform::SetPopupMenuHook(nullptr);
+    EXPECT_EQ(listed, hidden);
+    EXPECT_EQ(pictured, hidden) << "every entry with its button's picture";
     bar.MoveWindow(0, 0, 1280, CZPToolBar::kHeight);
     platform::PumpPending();
     EXPECT_FALSE(bar.HasOverflow());
