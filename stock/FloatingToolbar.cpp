@@ -206,7 +206,11 @@ void CFloatingToolbar::OnLButtonDown(UINT, CPoint point) {
     if (m_nHover >= 0 && m_nHover < 5 && m_pView) {
         auto* view = dynamic_cast<CMainView*>(m_pView);
         HMENU main = view ? view->GetMainMenu() : nullptr;
-        if (HMENU sub = main ? GetSubMenu(main, m_nHover) : nullptr) {
+        // The cells mirror the menu bar's sub-menus by name: with a chart's Analysis menu in
+        // the bar, Trade, Tools and Help sit one place further on.
+        const int positions[5] = {view ? view->m_nSystemPos : 0, view ? view->m_nChartPos : 1, view ? view->m_nTradePos : 2,
+                                  view ? view->m_nToolsPos : 3, view ? view->m_nHelpPos : 4};
+        if (HMENU sub = main ? GetSubMenu(main, positions[m_nHover]) : nullptr) {
             CPoint at(m_rcCells[m_nHover].left, m_rcCells[m_nHover].bottom);
             ClientToScreen(&at);
             m_bInside = false;

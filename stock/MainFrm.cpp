@@ -1326,6 +1326,13 @@ BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo)
     return app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
+bool CMainFrame::RunFrameCommand(UINT id) {
+    if (CWnd::OnCmdMsg(id, CN_COMMAND, nullptr, nullptr)) return true;
+    if (HandleTradePaneCommand(id, this)) return true;
+    CWinApp* app = AfxGetApp();
+    return app && app->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr);
+}
+
 // ---- menu and toolbar commands ---------------------------------------------------------------
 
 void CMainFrame::OnMoreButtons() { m_wndToolBar.ShowMoreMenu(this); }
@@ -1480,8 +1487,14 @@ void CMainFrame::OnUpdateClosePane(CCmdUI* ui) {
 
 void CMainFrame::OnNewOrder() { m_wndView.OnCmdMsg(33763, CN_COMMAND, nullptr, nullptr); }
 
-// The page's business windows reload their data through the main view's refresh.
-void CMainFrame::OnDataRefresh() { m_wndView.OnPageCommand(33235, 0); }
+// Every business window of the page reloads its data: the boards, the tick views and every chart,
+// the ones a pane change made as well as the page's own.
+void CMainFrame::OnDataRefresh() {
+    std::vector<IBusinessWnd*> panes;
+    for (int kind : {BUSINESS_QUOTE_BOARD, BUSINESS_KLINE_VIEW, BUSINESS_TICK_VIEW})
+        CMainView::FindBusinessWnds(m_wndView.GetRoot(), kind, panes);
+    for (IBusinessWnd* pane : panes) pane->RefreshData();
+}
 
 void CMainFrame::OnSpeedTest() {
     CDlgTestServerSpeed dlg(this);

@@ -189,6 +189,10 @@ public:
     int GetChartLayout(CWnd* view) override;
     void SetChartLayout(CWnd* view, int layout) override;
     void RunMainViewCommand(UINT id) override;
+    // A command chosen where the frame's routing does not pass (the floating toolbar's menus, which
+    // reach the main view): the frame's own handlers, then the application's; false when none
+    // takes it. The view is not asked again.
+    bool RunFrameCommand(UINT id);
     // The command of a key of the accelerator table, 0 for none.
     static UINT AcceleratorCommand(UINT vk, bool ctrl, bool alt, bool shift);
     int m_nWizardEnter = 0;

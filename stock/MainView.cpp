@@ -182,11 +182,15 @@ bool CMainView::LoadLangMainMenu() {
         DeleteMenu(menu, 33780, MF_BYCOMMAND);
     }
     DeleteMenu(menu, 33752, MF_BYCOMMAND);
+    // The configured toolbar button 51056 takes the deposit item's place in the Trade menu, under
+    // the button's name (a demo account's menu has no deposit item, and gets none).
     const int button = CClientConfig::FindToolbarButton();
-    if (button > 0) {
-        if (HMENU trade = GetSubMenu(menu, m_nTradePos))
-            ModifyMenuW(trade, 2, MF_BYPOSITION | MF_STRING, 51056,
-                        CClientConfig::GetToolbarButtonName(button, CTextRes::GetInstance()->GetLangType()));
+    HMENU trade = button > 0 ? GetSubMenu(menu, m_nTradePos) : nullptr;
+    for (int i = 0; trade && i < GetMenuItemCount(trade); ++i) {
+        if (GetMenuItemID(trade, i) != 33712) continue;
+        ModifyMenuW(trade, static_cast<UINT>(i), MF_BYPOSITION | MF_STRING, 51056,
+                    CClientConfig::GetToolbarButtonName(button, CTextRes::GetInstance()->GetLangType()));
+        break;
     }
     return true;
 }

@@ -533,14 +533,9 @@ void CMainView::UpdateMenusForPane(IBusinessWnd* pane) {
         RefreshMenuBar();
         return;
     }
-    // Another pane of a page that still shows the chart the menu was built for (the quote board
-    // beside it, say): the menu stays and its commands go to that chart, so the menu bar does
-    // not change under the user's pointer at every click.
+    // Any other pane (the quote board, the tick view): the chart's Analysis menu leaves the bar;
+    // the chart brings it back when it is the active pane again.
     if (frame) frame->ShowDrawToolBar(false);
-    if (m_nAnalysisPos != -1 && AnalysisChart()) {
-        m_nMenuChartType = -1;  // the chart's return brings its drawing tool bar back
-        return;
-    }
     m_hAnalysisChart = nullptr;
     if (m_nAnalysisPos != -1) {
         if (frame) {
@@ -744,7 +739,7 @@ void CMainView::EndScreenCapture(bool keep) {
             if (SaveCaptureBitmap(picture, path)) {
                 CString text;
                 text.Format(MainViewCommandsText(26992).GetString(), path.GetString());
-                SkinMessageBox(text, 0, FrameHwnd(this));
+                SkinMessageBoxEx(text, MainViewCommandsText(26988), 0, FrameHwnd(this));
             } else {
                 WriteLog(LOG_LEVEL_WARNING, u"screen picture not written to %s", path.GetString());
             }
@@ -812,7 +807,8 @@ void CMainView::ShowPdfWritten(const CString& path) {
 void CMainView::AskSaveNewPage() {
     if (!m_bUnsaved) return;
     m_bUnsaved = false;
-    if (SkinMessageBox(MainViewCommandsText(19696), MB_YESNO | MB_ICONQUESTION, FrameHwnd(this)) == IDYES) {
+    if (SkinMessageBoxEx(MainViewCommandsText(19696), MainViewCommandsText(18772), MB_YESNO | MB_ICONQUESTION, FrameHwnd(this)) ==
+        IDYES) {
         CDlgPageManage dlg(this, CDlgPageManage::kSaveMode);
         dlg.m_bFromQuestion = true;
         dlg.DoModal();
@@ -862,12 +858,9 @@ void CMainView::OnChartCommand(UINT id) {
 }
 
 void CMainView::OnNewOrder() {
+    // New Order belongs to the active business window; without one it does nothing.
     IBusinessWnd* active = GetActivePane();
-    if (!active) {
-        // Without a pane the order window opens for the configured first product.
-        CTradeWindowHost::OpenNewOrder();
-        return;
-    }
+    if (!active) return;
     std::int32_t product = 0;
     if (auto* board = dynamic_cast<CReportPane*>(active)) {
         product = board->SelectedProduct();
@@ -988,6 +981,14 @@ bool CMainView::OnPageCommand(UINT id, LPARAM lParam) {
         case 57681: ActivateNeighbour(id == 57680); return true;
         case 33763:
         case 50900: OnNewOrder(); return true;
+        case 33712:
+        case 33722:
+        case 33723:
+        case 33844:
+            // The account's own commands reach the view from the floating toolbar's menus in full
+            // screen: the frame's handlers do them, as from the menu bar.
+            if (auto* frame = dynamic_cast<CMainFrame*>(GetParent())) frame->RunFrameCommand(id);
+            return true;
         default: break;
     }
     (void)lParam;
@@ -1072,13 +1073,14 @@ bool CMainView::OnPageCommand(UINT id, LPARAM lParam) {
 void CMainView::AddToBlock(UINT command, std::int32_t product) {
     CZiXuan& zx = CData::GetInstance()->GetZiXuan();
     if (command == 32766) {
+        // The name is asked first; the limit is told when the user confirms a name.
+        CDlgEditBlockName dlg(GetParent());
+        dlg.m_nMode = 0;
+        if (dlg.DoModal() != IDOK) return;
         if (static_cast<int>(zx.GetBlockNames().size()) >= CZiXuan::kMaxBlocks) {
             SkinMessageBox(MainViewCommandsText(25804), 0, FrameHwnd(this));
             return;
         }
-        CDlgEditBlockName dlg(GetParent());
-        dlg.m_nMode = 0;
-        if (dlg.DoModal() != IDOK) return;
         const CString name = dlg.GetBlockName();
         if (name.IsEmpty() || zx.BlockExists(name)) return;
         zx.AddBlock(name);
@@ -1176,6 +1178,13 @@ LRESULT CMainView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             // New window at a side of a pane (from its menu): the edge of the page.
             if (LOWORD(wParam) >= 33418 && LOWORD(wParam) <= 33421 && lParam != 0) {
                 OnPageCommand(LOWORD(wParam), lParam);
+                return 0;
+            }
+            // A menu choice sent to the view itself (the floating toolbar's menus in full screen):
+            // what the view does not do, the frame does, as for the same choice in the menu bar.
+            if (lParam == 0) {
+                if (OnCommand(wParam, lParam)) return 0;
+                if (auto* frame = dynamic_cast<CMainFrame*>(GetParent())) frame->RunFrameCommand(LOWORD(wParam));
                 return 0;
             }
             break;

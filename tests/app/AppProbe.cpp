@@ -104,6 +104,7 @@
 // and reads that. What each account shows (pages, the chart's lines and indicators, formulas,
 // watch-lists) goes to FILE under "demo", "real", "back", "again", "again.switched".
 // "--save-page-twice FILE": Save Page asked for twice (ProbeSavePageTwice.cpp).
+// "--full-screen-menus FILE": the floating toolbar's menus in full screen (its section below).
 // "--quit-under-way FILE [--quit-by-menu]": a quit while web replies are on their way
 // (ProbeQuitUnderWay.cpp).
 // "--write-everything FILE": once the account's lists and chart show, its user makes a change kept
@@ -2834,6 +2835,118 @@ void LotsOfferedTick(HWND, UINT, UINT_PTR timer, DWORD) {
     finish();
 }
 
+// ---- the floating toolbar's menus in full screen ---------------------------------------------
+
+// "--full-screen-menus FILE": once the account's lists and chart show, the trade pane shows its
+// pending orders, the chart is clicked (its Analysis menu joins the menu bar) and full screen is
+// entered. On the floating toolbar the person then clicks Trade and picks Account Summary, clicks
+// Charts and picks Data Refresh, and clicks System and picks Full Screen. FILE gets
+// "trade.offered" (the commands of the menu the Trade cell dropped), "summary.tab" (the pane's
+// tab after Account Summary), "refresh" (panes reloaded/panes of the page), "fullscreen" (before)
+// and "fullscreen.after".
+std::string g_fullScreenReport;
+
+// A click on a cell of the floating toolbar; the menu it drops is answered with `pick` (searched
+// in its sub-menus too). The commands it offered, "|" between them.
+std::string ChooseOnFloatingToolbar(CMainFrame& frame, int cell, UINT pick) {
+    std::string offered;
+    platform::SetPopupMenuHook([&](HMENU menu) -> UINT {
+        UINT chosen = 0;
+        std::function<void(HMENU)> walk = [&](HMENU m) {
+            for (int i = 0; i < GetMenuItemCount(m); ++i) {
+                if (HMENU sub = GetSubMenu(m, i)) {
+                    walk(sub);
+                    continue;
+                }
+                const UINT id = GetMenuItemID(m, i);
+                if (m == menu) offered += (offered.empty() ? "" : "|") + std::to_string(id);
+                if (id == pick) chosen = id;
+            }
+        };
+        walk(menu);
+        return chosen;
+    });
+    CFloatingToolbar& bar = frame.m_wndFloatingToolbar;
+    const CPoint at = bar.CellRect(cell).CenterPoint();
+    platform::testinput::SendMouse(bar.GetSafeHwnd(), platform::testinput::Mouse::Move, platform::testinput::Button::None, at);
+    platform::testinput::SendClick(bar.GetSafeHwnd(), at);
+    platform::PumpPending();
+    platform::SetPopupMenuHook(nullptr);
+    return offered;
+}
+
+void FullScreenMenusTick(HWND, UINT, UINT_PTR timer, DWORD) {
+    static int stage = 0, waited = 0;
+    static std::string facts;
+    static DWORD stamp = 0;
+    CVelmoraApp* app = GetVelmoraApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
+    CMainView& view = frame->m_wndView;
+    CDlgIndent* panel = CGoldTrade::GetInstance()->GetWindowHost().Panel();
+    const auto pagePanes = [&] {
+        std::vector<IBusinessWnd*> panes;
+        for (const int kind : {BUSINESS_QUOTE_BOARD, BUSINESS_KLINE_VIEW, BUSINESS_TICK_VIEW})
+            CMainView::FindBusinessWnds(view.GetRoot(), kind, panes);
+        return panes;
+    };
+    const auto finish = [&] {
+        ::KillTimer(nullptr, timer);
+        WriteFacts(g_fullScreenReport, facts);
+        frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+    };
+    if (stage == 0) {
+        if (!AccountThingsReady(*frame, 0) || !panel) {
+            if (++waited < 400) return;
+            facts += "ready=0\n";
+            return finish();
+        }
+        panel->SelectGuaDanTab();
+        CKLineView* chart = PageCharts(view).front();
+        CRect rc;
+        chart->GetScreen().GetClientRect(&rc);
+        platform::testinput::SendUserClick(chart->GetScreen().GetSafeHwnd(), rc.CenterPoint());
+        platform::PumpPending();
+        facts += "analysis=" + std::to_string(view.m_nAnalysisPos) + "\n";
+        frame->SendMessage(WM_COMMAND, 33226, 0);
+        stage = 1;
+        waited = 0;
+        return;
+    }
+    if (stage == 1) {
+        if (!frame->m_bFullScreen || !frame->m_wndFloatingToolbar.IsWindowVisible()) {
+            if (++waited < 100) return;
+            facts += "fullscreen=0\n";
+            return finish();
+        }
+        facts += "fullscreen=1\n";
+        facts += "summary.before=" + std::to_string(panel->GetCurTab()) + "\n";
+        facts += "trade.offered=" + ChooseOnFloatingToolbar(*frame, 2, 33722) + "\n";
+        stage = 2;
+        return;
+    }
+    if (stage == 2) {
+        // The choice went through posted messages; this tick comes after them.
+        facts += "summary.tab=" + std::to_string(panel->GetCurTab()) + "\n";
+        stamp = GetTickCount() - 60000;
+        for (IBusinessWnd* pane : pagePanes()) pane->m_dwLastRefresh = stamp;
+        ChooseOnFloatingToolbar(*frame, 1, 33774);
+        stage = 3;
+        return;
+    }
+    if (stage == 3) {
+        int reloaded = 0;
+        const std::vector<IBusinessWnd*> panes = pagePanes();
+        for (IBusinessWnd* pane : panes) reloaded += pane->m_dwLastRefresh - stamp >= 60000u ? 1 : 0;
+        facts += "refresh=" + std::to_string(reloaded) + "/" + std::to_string(panes.size()) + "\n";
+        ChooseOnFloatingToolbar(*frame, 0, 33226);
+        stage = 4;
+        return;
+    }
+    facts += "fullscreen.after=" + std::to_string(frame->m_bFullScreen) + "\n";
+    finish();
+}
+
 // ---- a chart's own choices across a restart and a language switch ---------------------------
 
 std::string g_chartReport;
@@ -3394,6 +3507,7 @@ public:
         if (ok && !g_miniTicksReport.empty()) StartMiniTicksProbe(g_miniTicksReport);
         if (ok && !g_miniRefusalsReport.empty()) StartMiniRefusalsProbe(g_miniRefusalsReport);
         if (ok && !g_lotsReport.empty()) ::SetTimer(nullptr, 0, 200, &LotsOfferedTick);
+        if (ok && !g_fullScreenReport.empty()) ::SetTimer(nullptr, 0, 200, &FullScreenMenusTick);
         if (ok && !g_saveTwiceReport.empty()) StartSavePageTwice(g_saveTwiceReport);
         if (ok && !g_quitUnderWayReport.empty()) StartQuitUnderWay(g_quitUnderWayReport, g_quitUnderWayMenu);
         if (ok && !g_storedCookiesReport.empty()) StartStoredCookies(g_storedCookiesReport);
@@ -3474,6 +3588,8 @@ int main(int argc, char** argv) {
             g_writesReport = argv[++i];
         } else if (a == "--lots-offered" && i + 1 < argc) {
             g_lotsReport = argv[++i];
+        } else if (a == "--full-screen-menus" && i + 1 < argc) {
+            g_fullScreenReport = argv[++i];
         } else if (a == "--save-page-twice" && i + 1 < argc) {
             g_saveTwiceReport = argv[++i];
         } else if (a == "--quit-under-way" && i + 1 < argc) {

@@ -3,6 +3,7 @@
 // print dialog to the chosen printer or file; the screen picture is a bitmap file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -519,6 +520,7 @@ TEST_F(MenuEntriesTest, TheChartMenusOpenReferenceLinesPeriodOrderAndANewBlock) 
     messages_.clear();
     chooseInChart("新增自选板块");
     EXPECT_EQ(static_cast<int>(zx.GetBlockNames().size()), CZiXuan::kMaxBlocks);
+    EXPECT_EQ(n, CZiXuan::kMaxBlocks + 1) << "the name is asked before the limit is told";
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0], MenuEntriesU8(CTextRes::GetInstance()->LoadStringW(25804, 1)));
     zx.ClearAllBlocks();
@@ -1098,4 +1100,131 @@ TEST_F(MenuEntriesTest, TheChartMenusSystemLayoutBringsTheTickViewBack) {
         EXPECT_NE(view.FindFirstPane(BUSINESS_KLINE_VIEW), nullptr);
         EXPECT_EQ(MenuEntriesU8(view.GetPageName()), MenuEntriesU8(CTextRes::GetInstance()->LoadStringW(7218, 1)));
     }
+}
+
+// A pane other than a chart, clicked, takes the chart's Analysis menu out of the menu bar (the
+// Trade menu is then the third again); the chart, clicked, brings it back.
+TEST_F(MenuEntriesTest, TheAnalysisMenuLeavesTheBarWhenAnotherPaneIsClicked) {
+    using namespace platform::testinput;
+    CMainView& view = frame_->m_wndView;
+    view.InitDefaultPage();
+    platform::PumpPending();
+    IBusinessWnd* chart = view.FindFirstPane(BUSINESS_KLINE_VIEW);
+    IBusinessWnd* board = view.FindFirstPane(BUSINESS_QUOTE_BOARD);
+    IBusinessWnd* tick = view.FindFirstPane(BUSINESS_TICK_VIEW);
+    ASSERT_TRUE(chart && board && tick);
+    const auto click = [&](IBusinessWnd* pane) {
+        CRect rc;
+        pane->GetClientRect(&rc);
+        SendUserClick(pane->GetSafeHwnd(), rc.CenterPoint());
+        platform::PumpPending();
+        EXPECT_EQ(view.GetActivePane(), pane);
+    };
+    const auto barItems = [&] {
+        std::vector<std::string> items;
+        for (int i = 0; i < frame_->m_wndMenuBar.GetItemCount(); ++i)
+            items.push_back(MenuEntriesU8(frame_->m_wndMenuBar.GetItemText(i)));
+        return items;
+    };
+    const std::string analysis = MenuEntriesU8(CTextRes::GetInstance()->LoadStringW(16464, 1));
+    const std::string trade = MenuEntriesU8(CTextRes::GetInstance()->LoadStringW(16500, 1));
+    click(chart);
+    std::vector<std::string> items = barItems();
+    ASSERT_GE(items.size(), 4u);
+    EXPECT_EQ(items[2], analysis);
+    EXPECT_EQ(items[3], trade);
+    for (IBusinessWnd* other : {board, tick}) {
+        click(other);
+        items = barItems();
+        ASSERT_GE(items.size(), 3u);
+        EXPECT_EQ(std::count(items.begin(), items.end(), analysis), 0) << other->GetViewKind();
+        EXPECT_EQ(items[2], trade);
+        click(chart);
+        items = barItems();
+        ASSERT_GE(items.size(), 3u);
+        EXPECT_EQ(items[2], analysis);
+    }
+}
+
+// Data Refresh from the Chart menu: every business window of the page reloads its data, the tick
+// view, a second quote board and a chart a pane change made among them.
+TEST_F(MenuEntriesTest, DataRefreshReloadsEveryBusinessWindowOfThePage) {
+    CMainView& view = frame_->m_wndView;
+    view.InitDefaultPage();
+    platform::PumpPending();
+    IBusinessWnd* board = view.FindFirstPane(BUSINESS_QUOTE_BOARD);
+    ASSERT_TRUE(board);
+    // The board's pane split twice: one new pane becomes a second board, the other a chart.
+    for (const int kind : {BUSINESS_QUOTE_BOARD, BUSINESS_KLINE_VIEW}) {
+        IBusinessWnd::Activate(board);
+        view.SendMessage(WM_COMMAND, 33208, 0);
+        platform::PumpPending();
+        IBusinessWnd* empty = view.FindFirstPane(BUSINESS_PLAIN);
+        ASSERT_TRUE(empty);
+        IBusinessWnd::Activate(empty);
+        view.SendMessage(WM_COMMAND, kind == BUSINESS_QUOTE_BOARD ? 33229 : 33233, 0);
+        platform::PumpPending();
+    }
+    std::vector<IBusinessWnd*> panes;
+    for (const int kind : {BUSINESS_QUOTE_BOARD, BUSINESS_KLINE_VIEW, BUSINESS_TICK_VIEW})
+        CMainView::FindBusinessWnds(view.GetRoot(), kind, panes);
+    ASSERT_EQ(std::count_if(panes.begin(), panes.end(), [](IBusinessWnd* p) { return p->GetViewKind() == BUSINESS_QUOTE_BOARD; }), 2);
+    ASSERT_EQ(std::count_if(panes.begin(), panes.end(), [](IBusinessWnd* p) { return p->GetViewKind() == BUSINESS_KLINE_VIEW; }), 2);
+    ASSERT_EQ(std::count_if(panes.begin(), panes.end(), [](IBusinessWnd* p) { return p->GetViewKind() == BUSINESS_TICK_VIEW; }), 1);
+    // Each last reloaded long enough ago to reload again.
+    const DWORD before = GetTickCount();
+    for (IBusinessWnd* pane : panes) pane->m_dwLastRefresh = before - 60000;
+    EXPECT_EQ(ChooseFromMenuBar("数据刷新(&P)"), 33774u);
+    for (IBusinessWnd* pane : panes)
+        EXPECT_GE(pane->m_dwLastRefresh - (before - 60000), 60000u) << "pane kind " << pane->GetViewKind() << " was not reloaded";
+}
+
+// A toolbar button 51056 configured for the environment takes the Trade menu's deposit item's
+// place, under the button's name; the other items stay.
+TEST_F(MenuEntriesTest, TheDepositButtonReplacesTheTradeMenusDepositItem) {
+    std::ofstream(AppDir() / "config/zpsvrreal.ini", std::ios::app)
+        << "\nbuttonid29=51056\nbuttonname029=入金\nbuttonname129=入金\nbuttonname229=Fund Now\nbuttonname329=Nạp ngay\n";
+    CConfig::GetInstance()->m_bDemo = false;
+    kvz3test::ChooseLanguage(*frame_, LANG_ENG);
+    std::vector<std::pair<UINT, std::string>> tradeMenu;
+    ChooseFromMenuBar(std::function<UINT(HMENU)>([&](HMENU menu) -> UINT {
+        bool isTrade = false;
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) isTrade = isTrade || GetMenuItemID(menu, i) == 33763;
+        if (isTrade) {
+            tradeMenu.clear();
+            for (int i = 0; i < GetMenuItemCount(menu); ++i)
+                tradeMenu.emplace_back(GetMenuItemID(menu, i), MenuEntriesMenuText(menu, static_cast<UINT>(i), MF_BYPOSITION));
+        }
+        return 0u;
+    }));
+    CConfig::GetInstance()->m_bDemo = true;
+    kvz3test::ChooseLanguage(*frame_, LANG_CHS);
+    ASSERT_GE(tradeMenu.size(), 5u);
+    std::vector<UINT> ids;
+    for (const auto& [id, text] : tradeMenu) ids.push_back(id);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 33712u), 0) << "the deposit item is replaced";
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 33790u), 1) << "the swap history stays";
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 33780u), 1) << "the customer centre stays";
+    const auto button = std::find(ids.begin(), ids.end(), 51056u);
+    ASSERT_NE(button, ids.end());
+    const auto centre = std::find(ids.begin(), ids.end(), 33780u);
+    EXPECT_EQ(centre - button, 1) << "in the deposit item's place, before the customer centre";
+    EXPECT_EQ(tradeMenu[static_cast<std::size_t>(button - ids.begin())].second, "Fund Now");
+}
+
+// System Layout asks about an unsaved new page: the question under its "Message" caption (the
+// message dialog's own caption reads "Notice").
+TEST_F(MenuEntriesTest, TheSavePageQuestionHasItsCaption) {
+    CMainView& view = frame_->m_wndView;
+    kvz3test::ChooseLanguage(*frame_, LANG_ENG);
+    view.InitDefaultPage();
+    platform::PumpPending();
+    view.SetPageUnsaved(true);
+    messages_.clear();
+    captions_.clear();
+    EXPECT_EQ(ChooseFromMenuBar("System Layout"), 32980u);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], MenuEntriesU8(CTextRes::GetInstance()->LoadStringW(19696, 1)));
+    EXPECT_EQ(captions_[0], "Message");
+    EXPECT_FALSE(view.IsPageUnsaved());
 }

@@ -97,6 +97,7 @@ protected:
         SetSkin(0);
         CDlgMessage::SetShowHook([this](CDlgMessage& dlg) {
             messages.push_back(U8(dlg.m_strText));
+            captions.push_back(U8(dlg.m_strCaption));
             dlg.EndDialog(IDOK);
         });
         frame_ = kvz3test::ShowMainFrame();
@@ -152,6 +153,7 @@ protected:
     TempDir dir_;
     std::unique_ptr<CMainFrame> frame_;
     std::vector<std::string> messages;
+    std::vector<std::string> captions;
 };
 
 }  // namespace
@@ -494,6 +496,7 @@ TEST_F(PageTest, CapturedSelectionIsSavedAsABitmapFile) {
     EXPECT_GT(same, 160 * 50 * 95 / 100);
     ASSERT_FALSE(messages.empty());
     EXPECT_NE(messages.back().find("part.bmp"), std::string::npos);
+    EXPECT_EQ(captions.back(), U8(LANG_TEXT(26988))) << "the Screenshots caption";
 
     // Esc and a right click drop the capture without asking for a file.
     for (UINT end : {static_cast<UINT>(WM_KEYDOWN), static_cast<UINT>(WM_RBUTTONDOWN)}) {
@@ -854,8 +857,8 @@ TEST_F(PageTest, LinkedProductReachesLinkedChartsOnly) {
 }
 
 // While a chart is the active pane the menu bar carries its Analysis menu, with the indicator lists
-// of the chart type shown; another pane of the page (the quote board) keeps it, its commands still
-// reaching the chart, and a language change brings it back in the new language.
+// of the chart type shown; another pane of the page (the quote board) takes it out of the bar, the
+// chart brings it back, and a language change brings it in the new language.
 TEST_F(PageTest, AnalysisMenuFollowsTheActiveChart) {
     LoadBuiltInLibrary();
     auto text = [](HMENU m, int pos) {
@@ -911,17 +914,16 @@ TEST_F(PageTest, AnalysisMenuFollowsTheActiveChart) {
 
     board->Activate();
     platform::PumpPending();
-    ASSERT_EQ(view().m_nAnalysisPos, 2) << "the board took the chart's Analysis menu away";
-    EXPECT_EQ(view().m_nTradePos, 3);
-    const int panes = chart->GetPaneCount();
-    const UINT panesCommand = panes == 1 ? 33325 : 33324;  // one pane, or the main chart and one more
-    frame_->SendMessage(WM_COMMAND, panesCommand, 0);
-    platform::PumpPending();
-    EXPECT_EQ(chart->GetPaneCount(), panes == 1 ? 2 : 1) << "the Analysis menu's command missed the chart";
-
-    // The hot-key dialog rewrites the menu's key texts; the active chart keeps its Analysis menu.
+    EXPECT_EQ(view().m_nAnalysisPos, -1) << "the board left the chart's Analysis menu in the bar";
+    EXPECT_EQ(view().m_nTradePos, 2);
+    EXPECT_EQ(text(view().GetMainMenu(), 2), text(view().GetMainMenu(), view().m_nTradePos));
     chart->Activate();
     platform::PumpPending();
+    ASSERT_EQ(view().m_nAnalysisPos, 2) << "the chart brings its Analysis menu back";
+    EXPECT_EQ(view().m_nTradePos, 3);
+    const int panes = chart->GetPaneCount();
+
+    // The hot-key dialog rewrites the menu's key texts; the active chart keeps its Analysis menu.
     CDlgHotKey::SetShowHook([](CDlgHotKey& dlg) { dlg.SendMessage(CDlgHotKey::kCancelMsg, 0, 0); });
     frame_->SendMessage(WM_COMMAND, 32936, 0);
     CDlgHotKey::SetShowHook(nullptr);
@@ -955,18 +957,22 @@ TEST_F(PageTest, AnalysisMenuFollowsTheActiveChart) {
     }
     EXPECT_TRUE(groupShown(macd->groupByLang[2])) << "the sub-chart groups stayed in Chinese";
     EXPECT_FALSE(groupShown(macd->groupByLang[0]));
-    // With the board active (clicked last), a switch from the menu keeps the chart's Analysis
-    // menu, in the new language (it went from the menu bar).
+    // With the board active (clicked last), a switch from the menu brings no Analysis menu; the
+    // chart, active again, brings it in the new language.
     board->Activate();
     platform::PumpPending();
     frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + LANG_VIE, 0);
     platform::PumpPending();
-    ASSERT_EQ(view().m_nAnalysisPos, 2) << "the language switch took the chart's Analysis menu away";
+    EXPECT_EQ(view().m_nAnalysisPos, -1);
+    EXPECT_EQ(view().m_nTradePos, 2);
+    chart->Activate();
+    platform::PumpPending();
+    ASSERT_EQ(view().m_nAnalysisPos, 2);
     EXPECT_EQ(text(view().GetMainMenu(), 2), U8(LANG_TEXT(16464)));
     EXPECT_EQ(view().m_nTradePos, 3);
-    frame_->SendMessage(WM_COMMAND, panes == 1 ? 33324 : 33325, 0);
+    frame_->SendMessage(WM_COMMAND, panes == 1 ? 33325 : 33324, 0);
     platform::PumpPending();
-    EXPECT_EQ(chart->GetPaneCount(), panes) << "the Analysis menu's command missed the chart";
+    EXPECT_EQ(chart->GetPaneCount(), panes == 1 ? 2 : 1) << "the Analysis menu's command missed the chart";
     kvz3test::ChooseLanguage(*frame_, LANG_CHS);
     platform::PumpPending();
     EXPECT_EQ(macd->group, macd->groupByLang[0]);

@@ -31,6 +31,7 @@
 #include "dlg/DlgMessage.h"
 #include "GoldTrade.h"
 #include "lang/TextRes.h"
+#include "platform/Menu.h"
 #include "platform/MessageQueue.h"
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
@@ -337,6 +338,42 @@ TEST_F(MainWindowKeys, EachTradeWindowsRefusalBelongsToItAndHoldsIt) {
     EXPECT_EQ(seen[0].text.rfind(platform::Utf16ToUtf8(LANG_TEXT(13250).view()), 0), 0u) << seen[0].text;
     seen[0].text = platform::Utf16ToUtf8(LANG_TEXT(13250).view());
     check("the SL/TP window", stop, 13250);
+}
+
+// New Order chosen in the Trade menu belongs to the active business window: before any pane is
+// active it opens nothing; with the chart clicked it opens the order window.
+TEST_F(MainWindowKeys, NewOrderFromTheTradeMenuNeedsAnActivePane) {
+    using namespace platform::testinput;
+    ASSERT_TRUE(WaitForGoldSymbol());
+    CMainView& view = frame->m_wndView;
+    ASSERT_EQ(view.GetActivePane(), nullptr);
+    const auto chooseNewOrder = [&] {
+        platform::SetPopupMenuHook([](HMENU menu) -> UINT {
+            for (int i = 0; i < GetMenuItemCount(menu); ++i)
+                if (GetMenuItemID(menu, i) == 33763) return 33763u;
+            return 0u;
+        });
+        UINT chosen = 0;
+        for (int i = 0; i < frame->m_wndMenuBar.GetItemCount() && !chosen; ++i) chosen = frame->m_wndMenuBar.OpenItem(i);
+        platform::SetPopupMenuHook(nullptr);
+        platform::PumpPending();
+        return chosen;
+    };
+    ASSERT_EQ(chooseNewOrder(), 33763u);
+    EXPECT_FALSE(windows.OrderDlg() && windows.OrderDlg()->IsWindowVisible()) << "no order window without an active pane";
+
+    view.InitDefaultPage();
+    platform::PumpPending();
+    IBusinessWnd* chart = view.FindFirstPane(BUSINESS_KLINE_VIEW);
+    ASSERT_NE(chart, nullptr);
+    CRect rc;
+    chart->GetClientRect(&rc);
+    SendUserClick(chart->GetSafeHwnd(), rc.CenterPoint());
+    platform::PumpPending();
+    ASSERT_EQ(view.GetActivePane(), chart);
+    ASSERT_EQ(chooseNewOrder(), 33763u);
+    EXPECT_TRUE(platform::PumpUntil([&] { return windows.OrderDlg() && windows.OrderDlg()->IsWindowVisible(); }, kEventWaitMs))
+        << "the chart's order window";
 }
 
 }  // namespace
