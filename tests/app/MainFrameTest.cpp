@@ -671,6 +671,7 @@ TEST_F(MainFrameTest, ToolbarOverflowGoesIntoTheMoreMenu) {
     listed.clear();
     std::vector<UINT> pictured;
     platform::SetPopupMenuHook([&](HMENU m) {
+        platform::RenderMenuToPng(m, MainFrameArtefact("more_menu"), frame_->GetSafeHwnd());
         for (int i = 0; i < GetMenuItemCount(m); ++i) {
             const UINT id = GetMenuItemID(m, i);
             listed.push_back(id);
