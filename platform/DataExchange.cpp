@@ -5,7 +5,9 @@
 #include <cstdlib>
 
 #include "platform/CtrlTypes.h"
+#include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
+#include "platform/Resource.h"
 #include "platform/Wnd.h"
 
 namespace {
@@ -19,13 +21,13 @@ CString TextOf(HWND h) {
 QString ToQTrimmed(const CString& s) { return QString::fromUtf16(s.GetString(), s.GetLength()).trimmed(); }
 
 template <class T, class Parse>
-void ExchangeNumber(CDataExchange* pDX, int id, T& value, Parse parse, const char16_t* fmt) {
+void ExchangeNumber(CDataExchange* pDX, int id, T& value, Parse parse, const char16_t* fmt, UINT prompt) {
     const HWND h = pDX->PrepareCtrl(id);
     if (!h) return;
     if (pDX->m_bSaveAndValidate) {
         T parsed{};
         if (!parse(ToQTrimmed(TextOf(h)), parsed)) {
-            pDX->Fail();
+            pDX->Fail(prompt);
             return;
         }
         value = parsed;
@@ -50,6 +52,17 @@ void CDataExchange::Fail() {
     if (IsWindow(m_lastCtrl)) ::SetFocus(m_lastCtrl);
 }
 
+void CDataExchange::Fail(UINT prompt, const CString& first, const CString& second) {
+    if (m_failed) return;
+    // The prompt first, then the focus on the control at fault, as the user is to correct it.
+    CString text = platform::Resource::FindString(prompt).value_or(CString());
+    text.Replace(u"%1", first.GetString());
+    text.Replace(u"%2", second.GetString());
+    if (!text.IsEmpty())
+        ::MessageBoxW(m_pDlgWnd ? m_pDlgWnd->m_hWnd : nullptr, text.GetString(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+    Fail();
+}
+
 void DDX_Text(CDataExchange* pDX, int id, CString& value) {
     const HWND h = pDX->PrepareCtrl(id);
     if (!h) return;
@@ -62,7 +75,7 @@ void DDX_Text(CDataExchange* pDX, int id, int& value) {
         bool ok = false;
         v = s.toInt(&ok);
         return ok;
-    }, u"%d");
+    }, u"%d", AFX_IDP_PARSE_INT);
 }
 
 void DDX_Text(CDataExchange* pDX, int id, UINT& value) {
@@ -70,7 +83,7 @@ void DDX_Text(CDataExchange* pDX, int id, UINT& value) {
         bool ok = false;
         v = s.toUInt(&ok);
         return ok;
-    }, u"%u");
+    }, u"%u", AFX_IDP_PARSE_UINT);
 }
 
 void DDX_Text(CDataExchange* pDX, int id, long& value) {
@@ -78,7 +91,7 @@ void DDX_Text(CDataExchange* pDX, int id, long& value) {
         bool ok = false;
         v = s.toLong(&ok);
         return ok;
-    }, u"%ld");
+    }, u"%ld", AFX_IDP_PARSE_INT);
 }
 
 void DDX_Text(CDataExchange* pDX, int id, double& value) {
@@ -86,7 +99,7 @@ void DDX_Text(CDataExchange* pDX, int id, double& value) {
         bool ok = false;
         v = s.toDouble(&ok);
         return ok && std::isfinite(v);
-    }, u"%.15g");
+    }, u"%.15g", AFX_IDP_PARSE_REAL);
 }
 
 void DDX_Text(CDataExchange* pDX, int id, float& value) {
@@ -94,7 +107,7 @@ void DDX_Text(CDataExchange* pDX, int id, float& value) {
         bool ok = false;
         v = s.toFloat(&ok);
         return ok && std::isfinite(v);
-    }, u"%.7g");
+    }, u"%.7g", AFX_IDP_PARSE_REAL);
 }
 
 void DDX_Check(CDataExchange* pDX, int id, int& value) {
@@ -154,21 +167,33 @@ void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
     if (h) control.SubclassWindow(h);
 }
 
+namespace {
+template <class T>
+CString BoundText(const char16_t* fmt, T v) {
+    CString s;
+    s.Format(fmt, v);
+    return s;
+}
+}  // namespace
+
 void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal) {
-    if (pDX->m_bSaveAndValidate && (value < minVal || value > maxVal)) pDX->Fail();
+    if (pDX->m_bSaveAndValidate && (value < minVal || value > maxVal))
+        pDX->Fail(AFX_IDP_PARSE_INT_RANGE, BoundText(u"%d", minVal), BoundText(u"%d", maxVal));
 }
 
 void DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minVal, UINT maxVal) {
-    if (pDX->m_bSaveAndValidate && (value < minVal || value > maxVal)) pDX->Fail();
+    if (pDX->m_bSaveAndValidate && (value < minVal || value > maxVal))
+        pDX->Fail(AFX_IDP_PARSE_INT_RANGE, BoundText(u"%u", minVal), BoundText(u"%u", maxVal));
 }
 
 void DDV_MinMaxDouble(CDataExchange* pDX, double value, double minVal, double maxVal) {
-    if (pDX->m_bSaveAndValidate && (value < minVal || value > maxVal)) pDX->Fail();
+    if (pDX->m_bSaveAndValidate && (value < minVal || value > maxVal))
+        pDX->Fail(AFX_IDP_PARSE_REAL_RANGE, BoundText(u"%.15g", minVal), BoundText(u"%.15g", maxVal));
 }
 
 void DDV_MaxChars(CDataExchange* pDX, const CString& value, int maxChars) {
     if (pDX->m_bSaveAndValidate) {
-        if (value.GetLength() > maxChars) pDX->Fail();
+        if (value.GetLength() > maxChars) pDX->Fail(AFX_IDP_PARSE_STRING_SIZE, BoundText(u"%d", maxChars));
     } else if (pDX->LastCtrl()) {
         ::SendMessage(pDX->LastCtrl(), EM_LIMITTEXT, static_cast<WPARAM>(maxChars), 0);
     }

@@ -1,11 +1,22 @@
 // Dialog data exchange: moving values between dialog controls and members (DDX_*) and checking
-// them (DDV_*). A failed conversion or check puts the focus on the control and stops the save.
+// them (DDV_*). A failed conversion or check tells the user why in a message box, puts the focus on
+// the control and stops the save.
 #pragma once
 
 #include "platform/CString.h"
 #include "platform/WinUser.h"
 
 class CWnd;
+
+// The prompts a failed exchange shows, by their string ids (Resource strings, which the program
+// registers in the interface language; "%1" and "%2" stand for the bounds).
+constexpr UINT AFX_IDP_PARSE_INT = 0xF110;          // "Please enter an integer."
+constexpr UINT AFX_IDP_PARSE_REAL = 0xF111;         // "Please enter a number."
+constexpr UINT AFX_IDP_PARSE_INT_RANGE = 0xF112;    // "Please enter an integer between %1 and %2."
+constexpr UINT AFX_IDP_PARSE_REAL_RANGE = 0xF113;   // "Please enter a number between %1 and %2."
+constexpr UINT AFX_IDP_PARSE_STRING_SIZE = 0xF114;  // "Please enter no more than %1 characters."
+constexpr UINT AFX_IDP_PARSE_UINT = 0xF117;         // "Please enter a positive integer."
+constexpr UINT AFX_IDP_PARSE_DATETIME = 0xF118;     // "Please enter a valid date and/or time."
 
 class CDataExchange {
 public:
@@ -17,6 +28,8 @@ public:
     HWND PrepareEditCtrl(int id) { return PrepareCtrl(id); }
     // Marks the exchange as failed (the save stops at the first failure).
     void Fail();
+    // Tells the user the prompt of the id, its "%1" and "%2" filled in, then fails.
+    void Fail(UINT prompt, const CString& first = CString(), const CString& second = CString());
     bool Failed() const { return m_failed; }
     HWND LastCtrl() const { return m_lastCtrl; }
 

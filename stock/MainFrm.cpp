@@ -28,6 +28,7 @@
 #include "data/PriceHelpers.h"
 #include "data/State.h"
 #include "dlg/DlgProduct.h"
+#include "dlg/EditBlockStock.h"
 #include "dlg/KlineIndicatorsManage.h"
 #include "formula/FormularGroup.h"
 #include "dlg/DlgUserGuide.h"
@@ -191,6 +192,15 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
     }
     // A notice names its product in the script the name display asks for (from the trade store).
     CZPStatusBar::SetNameLookup(&CZPStatusBar::StoreNames);
+    // A new watch list may not take the name of a tab of the board in view.
+    CDlgEditBlockName::SetPageNameCheck([this](const CString& name) {
+        int kind = 0;
+        CWnd* active = GetActiveBusinessWnd(&kind);
+        auto* pane = kind == BUSINESS_QUOTE_BOARD ? dynamic_cast<CReportPane*>(active) : nullptr;
+        CReportView* board = pane ? pane->GetBoard() : nullptr;
+        CPageWnd* tabs = board ? board->GetTabStrip() : nullptr;
+        return tabs && tabs->GetSafeHwnd() && tabs->HasPage(name);
+    });
     SetDisplayModeHook([this] {
         if (g_pZPStatusBar) g_pZPStatusBar->RefreshNoticeNames();
         // The boards write every row's name again; the charts' strips and title bars draw theirs
@@ -282,6 +292,7 @@ void CMainFrame::OnDestroy() {
     ::SetReLoginHandler(nullptr);
     SetDisplayModeHook(nullptr);
     CZPStatusBar::SetNameLookup(nullptr);
+    CDlgEditBlockName::SetPageNameCheck(nullptr);
     if (GetHotKeyHost() == this) SetHotKeyHost(nullptr);
     m_dragHelper.Release();
     DestroyTradePaneDock();

@@ -8,7 +8,9 @@
 #include "core/StockPublic.h"
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
+#include "platform/DataExchange.h"
 #include "platform/MessageBox.h"
+#include "platform/Resource.h"
 #include "platform/ToolkitLanguage.h"
 
 int g_nCurrentLang = CLangPublic::kNotSet;
@@ -23,6 +25,17 @@ void SetMessageBoxButtons() {
         {IDOK, 9230}, {IDCANCEL, 9234}, {IDYES, 18400}, {IDNO, 18404}};
     for (const auto& b : kButtons) platform::SetMessageBoxButtonText(b.button, LoadLangString(b.text));
 }
+}  // namespace
+
+void SetDataExchangePrompts() {
+    static const struct { UINT prompt; UINT text; } kPrompts[] = {
+        {AFX_IDP_PARSE_INT, 49960},        {AFX_IDP_PARSE_REAL, 49964},        {AFX_IDP_PARSE_INT_RANGE, 49968},
+        {AFX_IDP_PARSE_REAL_RANGE, 49972}, {AFX_IDP_PARSE_STRING_SIZE, 49976}, {AFX_IDP_PARSE_UINT, 49980},
+        {AFX_IDP_PARSE_DATETIME, 49984}};
+    for (const auto& p : kPrompts) platform::Resource::RegisterString(p.prompt, LoadLangString(p.text));
+}
+
+namespace {
 // The standard dialogs (open, save, print) speak the interface language where the system has
 // their translation.
 void SetToolkitTexts(int language) {
@@ -63,6 +76,7 @@ bool CLangPublic::SetLang(int language) {
     // hears of it, so a board retitled first does not keep the old language's words.
     CStockPublic::GetInstance()->LoadColumnCaptions();
     SetMessageBoxButtons();
+    SetDataExchangePrompts();
     SetToolkitTexts(language);
     Notify(DU_LANGUAGE, 0);
     return true;

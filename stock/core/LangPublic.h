@@ -38,3 +38,6 @@ extern int g_nCurrentLang;
 
 // The text of an id in the current language.
 CString LoadLangString(UINT textId);
+// What a dialog's data exchange says of a value it refuses (not a number, out of its range), in the
+// interface language (the language change sets them).
+void SetDataExchangePrompts();

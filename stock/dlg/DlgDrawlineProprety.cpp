@@ -7,11 +7,11 @@
 #include <string>
 
 #include "core/ColorManager.h"
-#include "dlg/SkinMessageBox.h"
 #include "dlg/DialogShowHook.h"
 #include "lang/TextRes.h"
 #include "platform/Brush.h"
 #include "platform/CommonDialogs.h"
+#include "platform/DataExchange.h"
 #include "platform/Dc.h"
 #include "platform/Font.h"
 #include "platform/PaintDc.h"
@@ -194,18 +194,27 @@ void CDlgDrawlineProprety::OnColour() {
     if (dlg.DoModal() == IDOK) m_crColor = dlg.GetColor();
 }
 
-bool CDlgDrawlineProprety::ReadAnchor(int i, std::int64_t* t, double* price) {
+bool CDlgDrawlineProprety::ReadAnchor(CDataExchange* pDX, int i, std::int64_t* t, double* price) {
     CString date, time, p;
     m_date[i].GetWindowText(date);
     m_time[i].GetWindowText(time);
     m_price[i].GetWindowText(p);
     std::int64_t midnight = 0;
     int h = 0, m = 0, s = 0;
-    if (!ParseDate(date, &midnight) || !ParseTimeOfDay(time, &h, &m, &s)) return false;
-    const std::string text = platform::Utf16ToUtf8(p.GetString());
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || !end || *end || !std::isfinite(v)) return false;
+    // A refused value is told as the dialog's data exchange tells it, with the focus on its box.
+    pDX->PrepareCtrl(static_cast<int>(kDateIds[i]));
+    if (!ParseDate(date, &midnight)) {
+        pDX->Fail(AFX_IDP_PARSE_DATETIME);
+        return false;
+    }
+    pDX->PrepareCtrl(static_cast<int>(kTimeIds[i]));
+    if (!ParseTimeOfDay(time, &h, &m, &s)) {
+        pDX->Fail(AFX_IDP_PARSE_DATETIME);
+        return false;
+    }
+    double v = 0;
+    DDX_Text(pDX, static_cast<int>(kPriceIds[i]), v);
+    if (pDX->Failed()) return false;
     *t = ComposeTime(midnight, h, m, s, m_nPeriod);
     // A price left as shown keeps the anchor where it was placed, off a price step or not.
     if (p != m_shownPrice[i]) *price = v;
@@ -215,10 +224,8 @@ bool CDlgDrawlineProprety::ReadAnchor(int i, std::int64_t* t, double* price) {
 void CDlgDrawlineProprety::OnOK() {
     std::int64_t t0 = 0, t1 = m_tEnd;
     double p0 = m_dBeginPrice, p1 = m_dEndPrice;
-    if (!ReadAnchor(0, &t0, &p0) || (!m_bOneAnchor && !ReadAnchor(1, &t1, &p1))) {
-        SkinMessageBox(LANG_TEXT(26428), 0, m_hWnd);
-        return;
-    }
+    CDataExchange dx(this, TRUE);
+    if (!ReadAnchor(&dx, 0, &t0, &p0) || (!m_bOneAnchor && !ReadAnchor(&dx, 1, &t1, &p1))) return;
     m_tBegin = t0;
     m_dBeginPrice = p0;
     m_tEnd = t1;

@@ -8,6 +8,8 @@
 #include "platform/Dialog.h"
 #include "platform/Edit.h"
 
+class CDataExchange;
+
 class CDlgDrawlineProprety : public CDialog {
 public:
     enum { IDD = 448 };
@@ -49,6 +51,6 @@ public:
     CButton m_btnOk, m_btnCancel, m_btnColour;
 
 private:
-    bool ReadAnchor(int i, std::int64_t* t, double* price);
+    bool ReadAnchor(CDataExchange* pDX, int i, std::int64_t* t, double* price);
     CString m_shownPrice[2];  // the prices' texts as the dialog opened with them
 };

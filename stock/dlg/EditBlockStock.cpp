@@ -154,6 +154,16 @@ BOOL CDlgEditBlockName::OnInitDialog() {
     return TRUE;
 }
 
+namespace {
+CDlgEditBlockName::PageNameCheck& PageNameCheckFn() {
+    static CDlgEditBlockName::PageNameCheck check;
+    return check;
+}
+bool PageNameTaken(const CString& name) { return PageNameCheckFn() && PageNameCheckFn()(name); }
+}  // namespace
+
+void CDlgEditBlockName::SetPageNameCheck(PageNameCheck check) { PageNameCheckFn() = std::move(check); }
+
 bool CDlgEditBlockName::IsValidName(const CString& name) {
     for (int i = 0; i < name.GetLength(); ++i) {
         const char16_t c = name.GetAt(i);
@@ -198,7 +208,8 @@ void CDlgEditBlockName::OnOK() {
         SkinMessageBox(LANG_TEXT(25808));
         return;
     }
-    const bool taken = !name.IsEmpty() && CData::GetInstance()->GetZiXuan().BlockExists(name);
+    // A name is taken by a block of the store, or by a tab of the board the user is looking at.
+    const bool taken = !name.IsEmpty() && (CData::GetInstance()->GetZiXuan().BlockExists(name) || PageNameTaken(name));
     if (taken && !(m_nMode == 1 && name == m_strOldName)) {
         SkinMessageBox(LANG_TEXT(25812));
         return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -37,6 +38,10 @@ public:
     static bool IsValidName(const CString& name);
     // The name cut to 12 bytes of the multi-byte code page, at a character boundary.
     static CString CutName(const CString& name);
+    // Whether a tab of the page strip of the quote board that is the active business view carries
+    // the name; the main window sets it while it stands (without one no board is active).
+    using PageNameCheck = std::function<bool(const CString& name)>;
+    static void SetPageNameCheck(PageNameCheck check);
 
     INT_PTR DoModal() override;
     BOOL OnInitDialog() override;

@@ -38,6 +38,7 @@
 #include "dlg/EditBlockStock.h"
 #include "dlg/KlineIndicatorsManage.h"
 #include "dlg/ReferenceLineDlg.h"
+#include "views/ReportPane.h"
 #include "lang/TextRes.h"
 #include "outside/dorvane/Dorvane.h"
 #include "formula/CFormularContent.h"
@@ -524,6 +525,56 @@ TEST_F(MenuEntriesTest, TheChartMenusOpenReferenceLinesPeriodOrderAndANewBlock) 
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0], MenuEntriesU8(CTextRes::GetInstance()->LoadStringW(25804, 1)));
     zx.ClearAllBlocks();
+}
+
+// A new watch list may not take the name a tab of the quote board in view carries: the name prompt
+// says the name is taken and stays open; another name passes.
+TEST_F(MenuEntriesTest, AWatchListNameATabOfTheBoardInViewCarriesIsRefused) {
+    using namespace platform::testinput;
+    frame_->m_wndView.InitDefaultPage();
+    platform::PumpPending();
+    auto* board = dynamic_cast<CReportPane*>(frame_->m_wndView.FindFirstPane(BUSINESS_QUOTE_BOARD));
+    ASSERT_TRUE(board && board->GetBoard() && board->GetBoard()->GetTabStrip());
+    CRect rc;
+    board->GetClientRect(&rc);
+    SendUserClick(board->GetSafeHwnd(), POINT{rc.Width() / 2, rc.Height() / 2});
+    platform::PumpPending();
+    int kind = 0;
+    ASSERT_EQ(frame_->GetActiveBusinessWnd(&kind), board);
+    ASSERT_EQ(kind, BUSINESS_QUOTE_BOARD);
+    // A tab of the board that names no watch list.
+    CZiXuan& zx = CData::GetInstance()->GetZiXuan();
+    CString tab;
+    for (const tagPAGEITEM& page : board->GetBoard()->GetTabStrip()->GetPageList())
+        if (!page.name.IsEmpty() && !zx.BlockExists(page.name) && CDlgEditBlockName::IsValidName(page.name) &&
+            CDlgEditBlockName::CutName(page.name) == page.name) {
+            tab = page.name;
+            break;
+        }
+    ASSERT_FALSE(tab.IsEmpty()) << "the board has a tab of its own";
+    std::vector<bool> stayed;
+    DialogShowHook<CDlgEditBlockName>::Set([&](CDlgEditBlockName& dlg) {
+        auto name = [&](const CString& text) {
+            dlg.m_edit.SetFocus();
+            dlg.m_edit.SendMessage(EM_SETSEL, 0, -1);
+            TypeText(dlg.m_edit.GetSafeHwnd(), text.GetString());
+            platform::PumpPending();
+            CWnd* ok = dlg.GetDlgItem(IDOK);
+            SendMouse(ok->GetSafeHwnd(), Mouse::Move, Button::None, {5, 5});
+            SendClick(ok->GetSafeHwnd(), {5, 5});
+            platform::PumpPending();
+            stayed.push_back(dlg.ContinueModal() != FALSE);
+        };
+        name(tab);
+        name(u"Fresh7");
+        if (dlg.ContinueModal()) dlg.EndDialog(IDCANCEL);
+    });
+    messages_.clear();
+    CDlgEditBlockName dlg(frame_.get());
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(stayed, (std::vector<bool>{true, false}));
+    EXPECT_EQ(messages_, (std::vector<std::string>{MenuEntriesU8(CTextRes::GetInstance()->LoadStringW(25812, 1))}));
+    EXPECT_EQ(dlg.GetBlockName(), CString(u"Fresh7"));
 }
 
 // The menus tick and grey their items as they open under the mouse: the price adjustment in force,

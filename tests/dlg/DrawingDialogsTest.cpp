@@ -14,12 +14,14 @@
 #include "controls/SkinImages.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
+#include "core/LangPublic.h"
 #include "dlg/DialogShowHook.h"
 #include "dlg/DlgDrawTool.h"
 #include "dlg/DlgDrawlineProprety.h"
 #include "dlg/InputText.h"
 #include "lang/TextRes.h"
 #include "platform/CommonDialogs.h"
+#include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
@@ -155,6 +157,53 @@ TEST_F(DrawingDialogs, AttributesOfAOneAnchorLineAndTheirReturn) {
     EXPECT_EQ(shownPrice, CString(u"2265.56"));
     EXPECT_DOUBLE_EQ(dlg.m_dBeginPrice, 2050.25);
     EXPECT_EQ(dlg.m_tBegin, begin + 2 * 86400) << "same time of day, two days later";
+}
+
+// A value the attributes refuse keeps the dialog open with the data exchange's message, not the
+// dialog's own title: a price that is no number, a date that is none. Typed with the keyboard.
+TEST_F(DrawingDialogs, ARefusedAttributeKeepsTheDialogOpenAndSaysWhy) {
+    const int savedLang = CTextRes::GetInstance()->GetLangType();
+    CTextRes::GetInstance()->SetLangType(2);
+    SetDataExchangePrompts();
+    std::vector<std::string> told;
+    platform::SetMessageBoxHook([&](const platform::MessageBoxRequest& r) {
+        told.push_back(platform::Utf16ToUtf8(r.text.view()));
+        return IDOK;
+    });
+    std::vector<bool> stayed;
+    DialogShowHook<CDlgDrawlineProprety>::Set([&](CDlgDrawlineProprety& d) {
+        auto retype = [](CEdit& e, const char16_t* text) {
+            e.SetFocus();
+            e.SendMessage(EM_SETSEL, 0, -1);
+            TypeText(e.GetSafeHwnd(), text);
+            platform::PumpPending();
+        };
+        retype(d.m_price[0], u"12a");
+        ClickAt(d.m_btnOk);
+        platform::PumpPending();
+        stayed.push_back(d.ContinueModal() != FALSE);
+        retype(d.m_price[0], u"2050.25");
+        retype(d.m_date[0], u"2024-13-05");
+        ClickAt(d.m_btnOk);
+        platform::PumpPending();
+        stayed.push_back(d.ContinueModal() != FALSE);
+        retype(d.m_date[0], u"2024-01-05");
+        ClickAt(d.m_btnOk);
+    });
+    CDlgDrawlineProprety dlg;
+    dlg.m_nLineType = 1;  // horizontal line
+    dlg.m_nPeriod = 5;
+    dlg.m_tBegin = 1704067200;
+    dlg.m_dBeginPrice = 2001.5;
+    dlg.m_nDigits = 2;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    DialogShowHook<CDlgDrawlineProprety>::Set(nullptr);
+    platform::SetMessageBoxHook(nullptr);
+    EXPECT_EQ(stayed, (std::vector<bool>{true, true}));
+    EXPECT_EQ(told, (std::vector<std::string>{"Please enter a number.", "Please enter a valid date and/or time."}));
+    EXPECT_DOUBLE_EQ(dlg.m_dBeginPrice, 2050.25);
+    CTextRes::GetInstance()->SetLangType(savedLang);
+    SetDataExchangePrompts();
 }
 
 // OK with the prices left as shown keeps each anchor's price as placed (between two price steps,

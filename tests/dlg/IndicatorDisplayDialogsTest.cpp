@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "DialogTestUtil.h"
 #include "LabelFit.h"
@@ -12,6 +14,7 @@
 #include "controls/SkinImages.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
+#include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
 #include "data/Data.h"
 #include "dlg/DialogShowHook.h"
@@ -22,6 +25,7 @@
 #include "dlg/RenYiZhouqi.h"
 #include "formula/CFormularContent.h"
 #include "lang/TextRes.h"
+#include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
 #include "platform/SysColor.h"
@@ -434,6 +438,53 @@ TEST(CustomPeriod, UnitSetsRangeStartAndTheChosenPeriod) {
     cfg->m_nCustomMinutes = minutes;
     cfg->m_nCustomHours = hours;
     cfg->m_nCustomDays = days;
+}
+
+// A count the dialog refuses keeps it open with the data exchange's message, typed with the
+// keyboard as a person types: out of the unit's range, the range; an empty box, that an integer is
+// wanted. The typed text stays for the user to correct.
+TEST(CustomPeriod, ARefusedCountKeepsTheDialogOpenAndSaysWhy) {
+    using namespace platform::testinput;
+    const int savedLang = CTextRes::GetInstance()->GetLangType();
+    CTextRes::GetInstance()->SetLangType(2);
+    SetDataExchangePrompts();
+    std::vector<std::string> told;
+    platform::SetMessageBoxHook([&](const platform::MessageBoxRequest& r) {
+        told.push_back(platform::Utf16ToUtf8(r.text.view()));
+        return IDOK;
+    });
+    std::vector<bool> stayed;
+    CString kept;
+    DialogShowHook<CRenYiZhouqi>::Set([&](CRenYiZhouqi& dlg) {
+        CWnd* count = dlg.GetDlgItem(static_cast<int>(CRenYiZhouqi::kCountId));
+        auto retype = [&](const char16_t* text) {
+            count->SetFocus();
+            count->SendMessage(EM_SETSEL, 0, -1);
+            if (*text) TypeText(count->GetSafeHwnd(), text);
+            else TypeKey(count->GetSafeHwnd(), VK_DELETE);
+            platform::PumpPending();
+        };
+        retype(u"61");
+        Press(dlg.m_btnOk);
+        stayed.push_back(dlg.ContinueModal() != FALSE);
+        count->GetWindowText(kept);
+        retype(u"");
+        Press(dlg.m_btnOk);
+        stayed.push_back(dlg.ContinueModal() != FALSE);
+        retype(u"45");
+        Press(dlg.m_btnOk);
+        if (dlg.ContinueModal()) dlg.EndDialog(IDCANCEL);
+    });
+    CRenYiZhouqi dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    DialogShowHook<CRenYiZhouqi>::Set(nullptr);
+    platform::SetMessageBoxHook(nullptr);
+    EXPECT_EQ(stayed, (std::vector<bool>{true, true}));
+    EXPECT_EQ(kept, CString(u"61"));
+    EXPECT_EQ(told, (std::vector<std::string>{"Please enter an integer between 1 and 60.", "Please enter an integer."}));
+    EXPECT_EQ(CConfig::GetInstance()->m_nCustomMinutes, 45);
+    CTextRes::GetInstance()->SetLangType(savedLang);
+    SetDataExchangePrompts();
 }
 
 // A dialog opened modally, drawn afresh under a text watch: its picture and what is wrong with

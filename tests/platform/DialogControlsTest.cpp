@@ -1,6 +1,9 @@
 // A dialog made of platform controls from a layout resource: data exchange, keyboard defaults,
 // owner drawing, and what it looks like rendered to a PNG.
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "ControlTestUtil.h"
 #include "TempDir.h"
@@ -8,13 +11,16 @@
 #include "platform/ComboBox.h"
 #include "platform/Dc.h"
 #include "platform/Dialog.h"
+#include "platform/DataExchange.h"
 #include "platform/Edit.h"
+#include "platform/MessageBox.h"
 #include "platform/ListBox.h"
 #include "platform/OwnerDraw.h"
 #include "platform/RenderWindow.h"
 #include "platform/Resource.h"
 #include "platform/SysColor.h"
 #include "platform/TestInput.h"
+#include "platform/Utf.h"
 
 using namespace platform::testinput;
 
@@ -124,6 +130,38 @@ TEST_F(DialogControlsTest, DataExchangeMovesValuesBothWaysThroughRealControls) {
     EXPECT_FALSE(dlg.UpdateData(TRUE));
     EXPECT_EQ(::GetFocus(), dlg.qtyEdit.m_hWnd);
     dlg.DestroyWindow();
+}
+
+// A refused value is told with the prompt the program registered for its failure, the bounds
+// filled in, before the focus goes back to the control; the save stops at the first failure.
+TEST_F(DialogControlsTest, ARefusedValueIsToldWithItsPromptAndBounds) {
+    platform::Resource::RegisterString(AFX_IDP_PARSE_INT, u"Whole number, please.");
+    platform::Resource::RegisterString(AFX_IDP_PARSE_INT_RANGE, u"From %1 to %2, please.");
+    std::vector<std::pair<std::string, HWND>> told;
+    platform::SetMessageBoxHook([&](const platform::MessageBoxRequest& r) {
+        told.emplace_back(platform::Utf16ToUtf8(r.text.view()), ::GetFocus());
+        return IDOK;
+    });
+    OrderDialog dlg;
+    ASSERT_TRUE(dlg.Create(kLayout));
+    dlg.ShowWindow(SW_SHOW);
+    for (const char16_t* typed : {u"500", u"five"}) {
+        dlg.GetDlgItem(kComboKind)->SetFocus();
+        dlg.qtyEdit.SetWindowText(typed);
+        EXPECT_FALSE(dlg.UpdateData(TRUE));
+        EXPECT_EQ(::GetFocus(), dlg.qtyEdit.m_hWnd) << "the keyboard goes to the value at fault";
+    }
+    dlg.qtyEdit.SetWindowText(u"42");
+    EXPECT_TRUE(dlg.UpdateData(TRUE));
+    platform::SetMessageBoxHook(nullptr);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].first, "From 1 to 100, please.");
+    EXPECT_EQ(told[1].first, "Whole number, please.") << "one message for a text that is no number";
+    EXPECT_NE(told[0].second, dlg.qtyEdit.m_hWnd) << "told before the focus moves";
+    EXPECT_EQ(dlg.quantity, 42);
+    dlg.DestroyWindow();
+    platform::Resource::RegisterString(AFX_IDP_PARSE_INT, CString());
+    platform::Resource::RegisterString(AFX_IDP_PARSE_INT_RANGE, CString());
 }
 
 TEST_F(DialogControlsTest, EnterInTheEditPressesTheDefaultButtonAndEndsTheModalDialog) {
