@@ -259,7 +259,7 @@ TEST_F(FrameKeysTest, EnterOpensTheProductOrRunsTheHotKey) {
     Enter();
     ASSERT_EQ(opened().size(), 1u);
     EXPECT_EQ(opened()[0].first, PackId("102"));
-    EXPECT_EQ(opened()[0].second, 0) << "the K-line chart";
+    EXPECT_EQ(opened()[0].second, -1) << "each chart keeps its own type";
     EXPECT_FALSE(Wizard().IsWindowVisible()) << "the entry carried out, the wizard goes";
     EXPECT_EQ(::GetActiveWindow(), frame_->GetSafeHwnd()) << "the keyboard is the main window's again";
 
