@@ -134,8 +134,9 @@ void CDLGKeyAngel::RunSelection() {
         const int id = m_wizard.GetCurSelData();
         WriteLog(LOG_LEVEL_EVENT, u"[wizard] open product %d", id);
         // The chart views take the product when they exist; the quote board otherwise selects it.
+        // Each chart keeps its own chart type, and the active pane stays the active one.
         if (IBoardActions* actions = CReportView::GetHooks().actions) {
-            actions->OpenChart(id, 0);
+            actions->OpenChart(id, -1);
         } else if (CReportView* board = GetPageBoard(); board && board->GetSafeHwnd()) {
             board->LinkProduct(id);
         } else {

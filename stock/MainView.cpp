@@ -223,9 +223,14 @@ HMENU CMainView::GetViewMenu() const {
 }
 
 CString CMainView::HotKeyLabel(const CString& text) {
+    bool named = false;
     for (HotKeyRecord* r : CConfig::GetInstance()->GetHotKeyList()) {
-        if (r && CString(r->name) == text && r->key[0]) return text + u"\t" + CString(r->key);
+        if (!r || CString(r->name) != text) continue;
+        if (r->key[0]) return text + u"\t" + CString(r->key);
+        named = true;
     }
+    // A hot key whose key was cleared: the item loses the key it showed.
+    if (named) return text;
     if (text == CTextRes::GetInstance()->LoadStringW(19704, 1)) return text + u"\tCtrl+P";
     if (text == CTextRes::GetInstance()->LoadStringW(16404, 1)) return text + u"\tCtrl+Alt+X";
     if (text == CTextRes::GetInstance()->LoadStringW(19712, 1)) return text + u"\tCtrl+F4";

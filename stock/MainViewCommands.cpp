@@ -440,7 +440,8 @@ void CMainView::OpenChart(std::int32_t codeId, int chartType) {
             if (chartType == CT_INTRADAY) first->ShowIntradayDays(0, 1);
             first->SwitchChartType(chartType);
         }
-        IBusinessWnd::Activate(charts.front());
+        // A product handed over without a chart type (the keyboard wizard's) leaves the active pane.
+        if (chartType != CT_NONE) IBusinessWnd::Activate(charts.front());
         return;
     }
     // No chart on the page. The chart comes back where the page had it: a board that took a

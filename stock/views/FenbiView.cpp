@@ -299,13 +299,21 @@ LRESULT CFenbiView::OnDataUpdate(int kind, LPARAM lParam) {
 }
 
 BOOL CFenbiView::PreTranslateMessage(MSG* pMsg) {
-    const bool mine = pMsg->hwnd == m_hWnd || pMsg->hwnd == m_screen.GetSafeHwnd();
-    if (pMsg->message == WM_KEYDOWN && mine) {
-        // Keys (Escape too) go to the pane that has the screen's focus; there is no "back".
-        if (CVirtualWnd* focus = m_screen.GetFocusWnd()) focus->OnKeyDown(static_cast<UINT>(pMsg->wParam));
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE) {
+        // Escape, in the view's boxes too, goes to the pane that has the screen's focus; the
+        // base's "back" is not posted (the pane stays a tick view).
+        if (CVirtualWnd* focus = m_screen.GetSafeHwnd() ? m_screen.GetFocusWnd() : nullptr) focus->OnKeyDown(VK_ESCAPE);
         return TRUE;
     }
+    // Every other key goes on (the frame's accelerators among them); the application hands the
+    // keys it does not take to the view's key-down, which gives them to the pane once.
     return IBusinessWnd::PreTranslateMessage(pMsg);
+}
+
+void CFenbiView::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
+    if (m_screen.GetSafeHwnd())
+        if (CVirtualWnd* focus = m_screen.GetFocusWnd()) focus->OnKeyDown(ch);
+    IBusinessWnd::OnKeyDown(ch, repeat, flags);
 }
 
 LRESULT CFenbiView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1286,8 +1286,8 @@ BOOL CKLineView::PreTranslateMessage(MSG* pMsg) {
     if (pMsg->message >= TITLE_MSG_TOOL26 && pMsg->message <= TITLE_MSG_INDENT_RIGHT &&
         (pMsg->hwnd == m_hWnd || pMsg->hwnd == m_screen.GetSafeHwnd()) && RouteTitleMessage(pMsg->message))
         return TRUE;
-    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE &&
-        (pMsg->hwnd == m_hWnd || pMsg->hwnd == m_screen.GetSafeHwnd())) {
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE) {
+        // The view takes Escape, in its boxes too: the base's "back" would give the pane away.
         // Escape first drops a drawing left half-made; the next one does what Escape does.
         if (CancelDrawing()) return TRUE;
         if (m_nChartType == CT_TICK_LIST)
@@ -1300,11 +1300,15 @@ BOOL CKLineView::PreTranslateMessage(MSG* pMsg) {
             m_kline.OnKeyDown(VK_ESCAPE);
         return TRUE;
     }
-    if (pMsg->message == WM_KEYDOWN && pMsg->hwnd == m_screen.GetSafeHwnd()) {
-        if (CVirtualWnd* focus = m_screen.GetFocusWnd()) focus->OnKeyDown(static_cast<UINT>(pMsg->wParam));
-        return TRUE;
-    }
+    // Other keys reach the chart through the view's own key-down: the application hands every
+    // key it does not take itself to the active pane (a hot key's Enter too).
     return IBusinessWnd::PreTranslateMessage(pMsg);
+}
+
+void CKLineView::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
+    if (m_screen.GetSafeHwnd())
+        if (CVirtualWnd* focus = m_screen.GetFocusWnd()) focus->OnKeyDown(ch);
+    IBusinessWnd::OnKeyDown(ch, repeat, flags);
 }
 
 LRESULT CKLineView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -121,6 +121,8 @@ public:
     void OnSize(UINT type, int cx, int cy) override;
     void OnSetFocus(CWnd* oldWnd) override;
     void OnDestroy() override;
+    // The key goes to the chart that has the screen's focus.
+    void OnKeyDown(UINT ch, UINT repeat, UINT flags) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

@@ -102,5 +102,7 @@ LRESULT CReportPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return m_pBoard->SendMessage(message, wParam, lParam);
     if ((message == WM_USER + 400 || message == WM_SHOW_PAGE) && m_pBoard && m_pBoard->GetSafeHwnd())
         return m_pBoard->SendMessage(message, wParam, lParam);
+    // The keys the application hands to the active pane (F5's Enter among them) are the board's.
+    if (message == WM_KEYDOWN && m_pBoard && m_pBoard->GetSafeHwnd()) return m_pBoard->SendMessage(message, wParam, lParam);
     return IBusinessWnd::WindowProc(message, wParam, lParam);
 }

@@ -1232,17 +1232,11 @@ BOOL CReportView::PreTranslateMessage(MSG* pMsg) {
     CGridCtrl* g = m_grid.GetGrid();
     if (pMsg && pMsg->message == WM_MOUSEWHEEL && m_bGridMode && g && g->GetSafeHwnd() && pMsg->hwnd == g->GetSafeHwnd()) {
         const short delta = static_cast<short>(HIWORD(pMsg->wParam));
+        // The row moves by one, then the grid scrolls as the wheel scrolls it anywhere.
         if (delta != 0) StepFocusRow(delta > 0 ? -1 : 1);
-        // The row moves instead of the page scrolling: the selected row stays in view.
-        return TRUE;
     }
-    // Enter on a clicked row (the grid has the keyboard) opens the chart as on the board itself;
-    // the grid has no use for it (a cell's editor is a window of its own).
-    if (pMsg && pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN && m_bGridMode && g && g->GetSafeHwnd() &&
-        pMsg->hwnd == g->GetSafeHwnd()) {
-        PostMessage(WM_KEYDOWN, VK_RETURN, 0);
-        return TRUE;
-    }
+    // Keys come through the pane: the application hands the keys it does not take to the active
+    // pane, which gives them to the board (Enter on a row opens the chart there).
     return CWnd::PreTranslateMessage(pMsg);
 }
 
@@ -1265,8 +1259,9 @@ void CReportView::StepFocusRow(int step) {
 void CReportView::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
     CGridCtrl* g = m_grid.GetGrid();
     if (ch == VK_RETURN) {
+        // The selected row, or in the depth report the selected tile (F5 gives an Enter too).
         // The chart may take this board's place: nothing of the board is touched after it.
-        if (GetCurTab().key != -1 && m_grid.FindSelectedQuote()) {
+        if (GetCurTab().key != -1 && GetCurBlock() != 0) {
             OpenChart(0, true);
             return;
         }
@@ -1279,8 +1274,10 @@ void CReportView::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
             m_pTabs->SetCurSel(next);
             PostMessage(WM_SHOW_PAGE, static_cast<WPARAM>(next), CPageWnd::kUserChoice);
         }
-    } else if (g && g->GetSafeHwnd() && CWnd::GetFocus() != g) {
-        g->PostMessage(WM_KEYDOWN, ch, 0);
+    } else if (m_bGridMode && g && g->GetSafeHwnd() && CWnd::GetFocus() != g) {
+        // Marked as handed on (key data 1): the application does not give it to the pane again.
+        // The depth report's hidden grid takes none (its selection would link products unseen).
+        g->PostMessage(WM_KEYDOWN, ch, 1);
     }
     CWnd::OnKeyDown(ch, repeat, flags);
 }

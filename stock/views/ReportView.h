@@ -56,6 +56,7 @@ class IBoardActions {
 public:
     virtual ~IBoardActions() = default;
     virtual void OpenOrder(std::int32_t id, int side) = 0;  // side 0 Bid, 1 Ask
+    // chartKind -1: each chart keeps its own kind and the active pane stays active.
     virtual void OpenChart(std::int32_t id, int chartKind) = 0;
 };
 
@@ -183,6 +184,8 @@ public:
     void OnSkinChanged();
     CGridManager& GetGridManager() { return m_grid; }
     CPageWnd* GetTabStrip() const { return m_pTabs.get(); }
+    // When Tab last moved to the next tab (the board's making at first).
+    unsigned long long LastTabTick() const { return m_lastTabTick; }
     bool IsOptionsLayout() const { return m_bOptionsLayout; }
     // The horizontal scroll bar under the grid: shown while the columns are wider than the grid.
     CGridScrollBar* GetHScrollBar() const { return m_pHScroll.get(); }

@@ -259,7 +259,7 @@ TEST_F(FrameKeysTest, EnterOpensTheProductOrRunsTheHotKey) {
     Enter();
     ASSERT_EQ(opened().size(), 1u);
     EXPECT_EQ(opened()[0].first, PackId("102"));
-    EXPECT_EQ(opened()[0].second, 0) << "the K-line chart";
+    EXPECT_EQ(opened()[0].second, -1) << "each chart keeps its own type";
     EXPECT_FALSE(Wizard().IsWindowVisible()) << "the entry carried out, the wizard goes";
     EXPECT_EQ(::GetActiveWindow(), frame_->GetSafeHwnd()) << "the keyboard is the main window's again";
 
@@ -594,6 +594,48 @@ TEST_F(FrameKeysTest, HotKeyEditIsCheckedSavedAndUsedAfterARestart) {
     CDlgMessage::SetShowHook(nullptr);
     CDorvane::GetInstance()->CloseDb();
     CDorvane::GetInstance()->OpenDb(u"wizard");
+}
+
+// A key cleared in the hot-key dialog leaves its item in the menus without the key it showed;
+// a key given there shows at once. (The three actions without a key are given one first: two
+// empty keys count as the same key.)
+TEST_F(FrameKeysTest, AClearedHotKeyLeavesNoKeyTextInTheMenus) {
+    const auto itemText = [&](UINT id) {
+        char16_t buf[128] = {};
+        GetMenuStringW(frame_->m_wndView.GetMainMenu(), id, buf, 127, MF_BYCOMMAND);
+        return FrameKeysU8(CString(buf));
+    };
+    // New Order (hot key 37, F4) in the Trade menu.
+    ASSERT_EQ(itemText(33763), "新订单\tF4");
+    CDlgMessage::SetShowHook([](CDlgMessage& dlg) { dlg.EndDialog(IDOK); });
+    CDlgHotKey::SetShowHook([&](CDlgHotKey& dlg) {
+        CGridCtrl& g = dlg.m_grid;
+        const auto rowOf = [&](int id) {
+            for (int r = 1; r < g.GetRowCount(); ++r)
+                if (reinterpret_cast<HotKeyRecord*>(g.GetItemData(r, 0))->id == id) return r;
+            return -1;
+        };
+        g.OnEndEditCell(rowOf(3), 1, CString(u"CTRL+3"));
+        g.OnEndEditCell(rowOf(8), 1, CString(u"CTRL+4"));
+        g.OnEndEditCell(rowOf(9), 1, CString(u"CTRL+5"));
+        g.OnEndEditCell(rowOf(37), 1, CString(u""));
+        EXPECT_EQ(FrameKeysU8(g.GetItemText(rowOf(37), 1)), "");
+        dlg.SendMessage(CDlgHotKey::kOkMsg, 0, 0);
+    });
+    frame_->SendMessage(WM_COMMAND, 32936, 0);
+    platform::PumpPending();
+    CDlgHotKey::SetShowHook(nullptr);
+    CDlgMessage::SetShowHook(nullptr);
+    EXPECT_EQ(CConfig::GetInstance()->FindHotKeyId(u"F4"), 0);
+    EXPECT_EQ(itemText(33763), "新订单") << "no old key";
+    // The chart's menus are labelled again in place when a chart of another kind becomes active.
+    frame_->m_wndView.InitDefaultPage();
+    platform::PumpPending();
+    IBusinessWnd* chart = frame_->m_wndView.FindFirstPane(BUSINESS_KLINE_VIEW);
+    ASSERT_NE(chart, nullptr);
+    IBusinessWnd::Activate(chart);
+    platform::PumpPending();
+    EXPECT_EQ(itemText(33763), "新订单");
 }
 
 // F3 ("Reports", a row no command of its own handles) opens the trade-record report, as the

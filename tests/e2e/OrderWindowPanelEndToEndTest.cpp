@@ -650,4 +650,27 @@ TEST_F(OrderWindowPanelE2E, ACloseThatGoesThroughTurnsThePanelToItsPositions) {
     EXPECT_TRUE(BookPositionIds(AccountId()).empty());
 }
 
+// A double click on a position row opens its close window from any column but the close price
+// and the stops (which have clicks of their own): from the product's column and the profit's.
+TEST_F(OrderWindowPanelE2E, ADoubleClickOnAPositionRowOpensItsCloseWindow) {
+    const _st_Data2_Pos pos = Buy(0.10);
+    ASSERT_NE(pos.id, 0u);
+    ClickTab(CDlgIndent::TAB_POSITIONS);
+    CtrlDll::CGridCtrl2* positions = panel->GetGrid(CDlgIndent::ID_CHICANG);
+    ASSERT_TRUE(positions);
+    for (int col : {1, 7}) {
+        SCOPED_TRACE(col);
+        const int row = PositionRow(pos.id);
+        ASSERT_GT(row, 0);
+        positions->EnsureVisible(row, col);
+        CRect cell;
+        ASSERT_TRUE(positions->GetCellRect(row, col, &cell));
+        platform::testinput::SendDoubleClick(positions->GetSafeHwnd(), cell.CenterPoint());
+        ASSERT_TRUE(platform::PumpUntil([&] { return host.CloseDlg() && host.CloseDlg()->IsWindowVisible(); }, kEventWaitMs))
+            << "the close window";
+        host.CloseDlg()->ShowWindow(SW_HIDE);
+        platform::PumpPending();
+    }
+}
+
 }  // namespace

@@ -110,7 +110,14 @@ void CDlgIndent::OnChiCangClick(int row, int col) {
 }
 
 void CDlgIndent::OnChiCangDblClk(int row, int col) {
-    if (row < 1 || col != 4 || GetCloseMode() != 2) return;
+    if (row < 1 || col == 5 || col == 6) return;
+    if (col != 4) {
+        // Any other column of the row: the close window, as the row's menu opens it.
+        m_gridChiCang.SetFocusCell(row, 0);
+        OnMenuCommand(CMD_CLOSE);
+        return;
+    }
+    if (GetCloseMode() != 2) return;
     CGoldTraderDlg* trader = Trader();
     const KVZ3_CHICANG_INDENT* r = Store()->FindPositionRow(PositionKeyAt(row));
     if (!trader || !r || !r->Product) return;
