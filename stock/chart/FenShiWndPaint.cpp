@@ -804,10 +804,13 @@ void CFenShiWnd::OnLButtonDblClk(int x, int y) {
 
 void CFenShiWnd::OnLButtonDown(int x, int y) {
     if (!HasPoints()) return;
-    // A drawing tool or a drawn line takes the press before the chart's own selection.
-    for (CDrawLineMgr* m : ShownLineMgrs())
-        if (m->OnLButtonDown(x, y)) return;
+    // The selection follows every press, a press that draws or takes a line as well: Delete then
+    // acts on the line, not on an indicator selected before.
+    const ZhiBiaoLineSet* selectedBefore = m_pSelSet;
     SelectAt(x, y);
+    bool drawing = false;
+    for (CDrawLineMgr* m : ShownLineMgrs())
+        if (m->OnLButtonDown(x, y)) drawing = true;
     for (int p = 1; p <= 4; ++p) {
         if (!Pane(p).visible) continue;
         auto& items = Pane(p).titleItems;
@@ -823,7 +826,8 @@ void CFenShiWnd::OnLButtonDown(int x, int y) {
             it.checked = !it.checked;
         }
     }
-    Redraw();
+    // A press that draws keeps the chart as it is, unless a selection mark has to go.
+    if (!drawing || m_pSelSet != selectedBefore) Redraw();
     if (m_pScreen) m_pScreen->InvalidateWnd(2, this);
 }
 

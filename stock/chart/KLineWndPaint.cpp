@@ -146,9 +146,10 @@ void CKLineWnd::Draw(int layer, CDC* dc) {
         for (auto& p : m_vecPane)
             if (p->visible) p->nRepaintFrom = -2;
     } else if (layer == 1) {
+        // The trade lines stand over the drawn ones.
         DrawExtremeLabels(dc);
-        if (m_vecPane.size() == 5 && m_vecPane[0]->visible && m_pTradeLineMgr) m_pTradeLineMgr->Draw(dc);
         for (CDrawLineMgr* m : ShownDrawLineMgrs()) m->Draw(dc);
+        if (m_vecPane.size() == 5 && m_vecPane[0]->visible && m_pTradeLineMgr) m_pTradeLineMgr->Draw(dc);
     } else if (layer == 2) {
         if (m_bData) DrawQuoteLines(dc);
         DrawPriceAxis(dc, 0);
@@ -162,8 +163,8 @@ void CKLineWnd::Draw(int layer, CDC* dc) {
         PaintInfoBox(dc);
         DrawLoadingAnimation(dc);
     } else if (layer == -1) {
-        if (m_vecPane.size() == 5 && m_vecPane[0]->visible && m_pTradeLineMgr) m_pTradeLineMgr->DrawOverlay(dc);
         for (CDrawLineMgr* m : ShownDrawLineMgrs()) m->DrawTracking(dc);
+        if (m_vecPane.size() == 5 && m_vecPane[0]->visible && m_pTradeLineMgr) m_pTradeLineMgr->DrawOverlay(dc);
     }
 }
 

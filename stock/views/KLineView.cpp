@@ -676,15 +676,18 @@ bool CKLineView::RunDrawToolCommand(UINT id) {
     if (id < 697 || id > 733) return false;
     // The tools act on the chart kind shown.
     const int kind = m_nChartType == CT_INTRADAY ? DCK_FENSHI : m_nChartType == CT_TICK ? DCK_TICK : DCK_KLINE;
+    // Delete Line and Delete All Lines reach every pane of the K-line chart but only the first two
+    // panes of the intraday and tick charts: lines in their later sub-panes stay.
+    const int linePanes = kind == DCK_KLINE ? 5 : 2;
     switch (id) {
         case 727:
-            for (int p = 0; p < 5; ++p) GetLineMgr(kind, p).DeleteSelectedLine();
+            for (int p = 0; p < linePanes; ++p) GetLineMgr(kind, p).DeleteSelectedLine();
             return true;
         case 728:
             GetLineMgr(kind, ActiveDrawPane[kind]).EditLineAttributes();
             return true;
         case 729:
-            for (int p = 0; p < 5; ++p) GetLineMgr(kind, p).DeleteAllLines();
+            for (int p = 0; p < linePanes; ++p) GetLineMgr(kind, p).DeleteAllLines();
             return true;
         case 719:
             if (m_nChartType == CT_KLINE) m_drawLines[0].ToggleCalendar();
@@ -808,21 +811,26 @@ bool CKLineView::RunCommand(UINT id) {
             return true;
         }
         case 33415: {
-            const bool intraday = m_nChartType == CT_INTRADAY;
-            if (m_nChartType == CT_TICK) {
-                if (m_tick.GetSelectedIndicatorName().IsEmpty()) return true;
-                if (SkinMessageBox(CTextRes::GetInstance()->LoadStringW(20776, 1).GetString(), MB_OKCANCEL, m_hWnd) == IDOK)
-                    m_tick.DeleteSelectedIndicator();
+            const CString selected = m_nChartType == CT_INTRADAY ? m_fenshi.GetSelectedIndicatorName()
+                                     : m_nChartType == CT_TICK   ? m_tick.GetSelectedIndicatorName()
+                                                                 : k.GetSelectedIndicatorName();
+            if (selected.IsEmpty()) return true;
+            if (SkinMessageBox(CTextRes::GetInstance()->LoadStringW(20776, 1).GetString(), MB_ICONQUESTION | MB_YESNO, m_hWnd) !=
+                IDYES)
                 return true;
-            }
-            if ((intraday ? m_fenshi.GetSelectedIndicatorName() : k.GetSelectedIndicatorName()).IsEmpty()) return true;
-            CTextRes* tr = CTextRes::GetInstance();
-            if (SkinMessageBox(tr->LoadStringW(20776, 1).GetString(), MB_OKCANCEL, m_hWnd) == IDOK) {
-                if (intraday)
-                    m_fenshi.DeleteSelectedIndicator();
-                else
-                    k.DeleteSelectedIndicator();
-            }
+            // The deletion also puts the indicator strip away, for this view and as the default.
+            m_bStrip = 0;
+            m_screen.ShowWnd(&m_stripLine, FALSE);
+            m_screen.ShowWnd(&m_switch, FALSE);
+            CConfig::GetInstance()->m_aOptions[20] = 0;
+            if (m_nChartType == CT_INTRADAY)
+                m_fenshi.DeleteSelectedIndicator();
+            else if (m_nChartType == CT_TICK)
+                m_tick.DeleteSelectedIndicator();
+            else
+                k.DeleteSelectedIndicator();
+            m_switch.RebuildTabs();
+            RecalcLayout();
             return true;
         }
         case 33416: {
@@ -869,6 +877,7 @@ bool CKLineView::RunCommand(UINT id) {
             }
             k.SetPeriod(dlg.m_nPeriod, TRUE);
             SwitchChartType(CT_KLINE);
+            if (GetHooks().periodChosen) GetHooks().periodChosen(32899);
             return true;
         }
         case 33417:
@@ -932,6 +941,13 @@ bool CKLineView::RunCommand(UINT id) {
             k.SetCoordinateReverse(!k.m_bReverse);
             return true;
         case 33373:
+            // The sub-panes' axes turn only with the price axis: with both normal the user is asked
+            // to turn the price axis first.
+            if (!k.m_bReverse && !k.m_bSubReverse) {
+                if (SkinMessageBox(CTextRes::GetInstance()->LoadStringW(20780, 1).GetString(), MB_YESNO, m_hWnd) != IDYES)
+                    return true;
+                k.SetCoordinateReverse(TRUE);
+            }
             k.SetSubCoordinateReverse(!k.m_bSubReverse);
             return true;
         case 33365:
@@ -1020,13 +1036,20 @@ void CKLineView::ShowContextMenu(int x, int y) {
         break;
     }
     CheckMenuItem(menu, static_cast<UINT>(33323 + GetPaneCount()), MF_BYCOMMAND | MF_CHECKED);
-    if (intraday && m_fenshi.m_nDayCount > 0) {
-        const int n = m_fenshi.m_nDayCount;
-        CheckMenuItem(menu, n == 1 ? 33346u : n <= 6 ? static_cast<UINT>(33338 + n) : 33345u, MF_BYCOMMAND | MF_CHECKED);
+    // The days asked of the intraday chart, once it has a product.
+    if (intraday && m_fenshi.m_bData) {
+        const int n = m_fenshi.m_nDays;
+        CheckMenuItem(menu, n == 1 ? 33346u : n >= 2 && n <= 6 ? static_cast<UINT>(33338 + n) : 33345u, MF_BYCOMMAND | MF_CHECKED);
     }
     CheckMenuItem(menu, 33267, MF_BYCOMMAND | (m_kline.m_bMultiOverlay ? MF_CHECKED : MF_UNCHECKED));
-    CheckMenuItem(menu, m_kline.m_nCoordType == 1 ? 33370 : 33365, MF_BYCOMMAND | MF_CHECKED);
+    // Coordinate type 2 has no item of its own in the menu: neither of the two is ticked.
+    if (m_kline.m_nCoordType == 0 || m_kline.m_nCoordType == 1)
+        CheckMenuItem(menu, m_kline.m_nCoordType == 1 ? 33370 : 33365, MF_BYCOMMAND | MF_CHECKED);
     CheckMenuItem(menu, 33371, MF_BYCOMMAND | (m_kline.m_bReverse ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, 33373, MF_BYCOMMAND | (m_kline.m_bSubReverse ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, m_kline.m_vecOverlay.empty() ? 33363 : 33362, MF_BYCOMMAND | MF_CHECKED);
+    const int chartMode = CUserUsageHabit::GetInstance()->m_nChartMode;
+    if (chartMode >= 0 && chartMode <= 2) CheckMenuItem(menu, static_cast<UINT>(8006 + chartMode), MF_BYCOMMAND | MF_CHECKED);
     CheckMenuItem(menu, 8004, MF_BYCOMMAND | (m_tradeLines.GetShowMode() ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, 50232, MF_BYCOMMAND | (m_bStrip ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, 33350, MF_BYCOMMAND | (m_bInfoBar ? MF_CHECKED : MF_UNCHECKED));

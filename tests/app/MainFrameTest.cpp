@@ -790,6 +790,31 @@ TEST_F(MainFrameTest, ToolbarMarksTheChartsPeriod) {
         SendMouse(bar.GetSafeHwnd(), Mouse::Move, Button::None, CPoint(bar.GetButtonRect(week).right + 60, 10), 0);
         platform::PumpPending();
         EXPECT_TRUE(onlyPressed(day));
+        // The chart's own Customize (its title bar's period menu posts the command to the chart),
+        // the dialog confirmed: the chart on the custom period and the custom button marked, the
+        // mark kept when the custom dialog is opened again from the toolbar and cancelled.
+        DialogShowHook<CRenYiZhouqi>::Set([](CRenYiZhouqi& dlg) {
+            if (CWnd* count = dlg.GetDlgItem(static_cast<int>(CRenYiZhouqi::kCountId))) count->SetWindowText(u"10");
+            dlg.SendMessage(WM_USER + 111, 0, 0);
+        });
+        chart->PostMessage(WM_COMMAND, 32899, 0);
+        ASSERT_TRUE(platform::PumpUntil([&] { return chart->GetKLineWnd().m_nPeriod == 16; }, kEventWaitMs));
+        platform::PumpPending();
+        DialogShowHook<CRenYiZhouqi>::Set(nullptr);
+        EXPECT_EQ(bar.GetSelectedIndex(), custom) << "the confirmed custom period is not marked";
+        EXPECT_TRUE(onlyPressed(custom));
+        bool cancelled = false;
+        DialogShowHook<CRenYiZhouqi>::Set([&](CRenYiZhouqi& dlg) {
+            cancelled = true;
+            dlg.EndDialog(IDCANCEL);
+        });
+        click(custom);
+        ASSERT_TRUE(platform::PumpUntil([&] { return cancelled; }, kEventWaitMs));
+        platform::PumpPending();
+        DialogShowHook<CRenYiZhouqi>::Set(nullptr);
+        EXPECT_EQ(bar.GetSelectedIndex(), custom) << "the cancel gave the mark to an earlier period";
+        chart->SendMessage(WM_COMMAND, 32896, 0);
+        platform::PumpPending();
     }
     CConfig::GetInstance()->m_bDemo = true;
 }
