@@ -814,7 +814,9 @@ void CMainFrame::ResetData() {
     m_bLoginInfo = 0;
     KillTimer(TIMER_CLOCK);
     m_wndStatusBar.ResetConnection();
-    CGoldTrade::GetInstance()->Reset();
+    // The session window's own reset: the facade's also tells the login window of a failed
+    // transfer, which would stand over the reason the session ended.
+    if (CGoldTraderDlg* trader = CGoldTrade::GetInstance()->GetTraderDlg()) trader->Reset();
     CState::GetInstance()->ClearData();
     CPortfolioSync::GetInstance()->UploadIfDue();
     CData::GetInstance()->ClearData();

@@ -1,0 +1,66 @@
+// The started program against the demo broker program, when the broker ends the session: the
+// login window comes back with the reason the session ended, and that reason stays. The reset
+// that brings the login window back once told it of a failed transfer as well ("Data transmission
+// failed ... 10229"), which came after the reason and stood in its place.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "StartedProgramFixture.h"
+#include "lang/TextRes.h"
+#include "platform/Utf.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using kvz3test::Facts;
+
+class SessionEndProgram : public kvz3test::StartedProgramFixture {
+protected:
+    static std::string Text(unsigned id, const std::map<std::string, std::string>& facts) {
+        return platform::Utf16ToUtf8(CTextRes::GetInstance()->LoadStringEx(id + std::stoi(facts.at("lang"))).view());
+    }
+};
+
+TEST_F(SessionEndProgram, TheReasonTheSessionEndedStandsInTheLoginWindow) {
+    const struct Case {
+        const char* name;
+        std::vector<std::string> brokerArgs;
+        int signal;       // what the broker is sent once the account's lists show
+        unsigned textId;  // the reason the login window tells
+    } cases[] = {
+        {"in use elsewhere", {"--gateway-kick-reason", "0"}, SIGUSR2, 11945},
+        {"not authorized", {"--gateway-kick-reason", "2"}, SIGUSR2, 9470},
+        {"password changed", {"--gateway-kick-reason", "3"}, SIGUSR2, 13054},
+        {"broker gone", {}, SIGTERM, 18300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(app_ / "log");
+        fs::create_directories(app_ / "log");
+        std::unique_ptr<ChildProcess> broker = StartBroker(c.brokerArgs);
+        const fs::path report = dir_.path() / (std::string("ended-") + std::to_string(c.textId));
+        ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--session-end", report.string()}, env_);
+        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(report.string() + ".up") || fs::exists(report); }, 240000)) << Logs();
+        ASSERT_TRUE(fs::exists(report.string() + ".up")) << kvz3test::ReadAll(report) << Logs();
+        broker->Signal(c.signal);
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(report); }, 120000)) << Logs();
+        const auto facts = Facts(report);
+        ASSERT_EQ(facts.count("stuck"), 0u) << Logs();
+        EXPECT_EQ(facts.at("tip"), Text(c.textId, facts)) << Logs();
+        EXPECT_EQ(facts.at("frame"), "0") << "the main window is hidden behind the login window";
+        EXPECT_TRUE(program.Wait(60000));
+        EXPECT_EQ(program.ExitCode(), 0);
+        broker->Signal(SIGTERM);
+        EXPECT_TRUE(broker->Wait(20000));
+    }
+}
+
+}  // namespace
