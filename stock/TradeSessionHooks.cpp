@@ -25,6 +25,7 @@
 #include "data/DataInterface.h"
 #include "data/MarketData.h"
 #include "data/State.h"
+#include "dlg/LoginHost.h"
 #include "dlg/RenYiZhouqi.h"
 #include "dlg/SkinMessageBox.h"
 #include "Gold/GoldTrader/LoginDlg.h"
@@ -158,6 +159,8 @@ void CTradeSessionHooks::LeaveAccount() {
 }
 
 void CTradeSessionHooks::OnAccountSwitched() {
+    // The session goes on as the new account: its re-login is not another account's first login.
+    if (ILoginHost* login = ILoginHost::Get(); login && login->IsLoggedIn()) login->SetLoggedIn();
     ApplyAccountDisplayModes();
     // The new account's own pages, with its charts' lines and indicators.
     if (CVelmoraApp* app = GetVelmoraApp()) app->OpenPageOfNewAccount();

@@ -3344,6 +3344,7 @@ std::string g_storedCookiesReport;  // "--stored-cookies FILE" (ProbeStoredCooki
 std::string g_loginWindowReport;    // "--login-window FILE" (ProbeLoginWindow.h)
 std::string g_sessionEndReport;     // "--session-end FILE" (ProbeSessionEnd.h)
 bool g_sessionEndHoldsDisclaimer = false;  // "--hold-disclaimer"
+bool g_sessionEndHoldsFirstStart = false;  // "--hold-first-start"
 // The system's plain boxes are noted too, as "box=CAPTION:TEXT", and answered as they would be.
 int RecordMessageBox(const platform::MessageBoxRequest& box) {
     std::string text = U8(box.caption) + ":" + U8(box.text);
@@ -3402,7 +3403,7 @@ public:
         if (ok && !g_quitUnderWayReport.empty()) StartQuitUnderWay(g_quitUnderWayReport, g_quitUnderWayMenu);
         if (ok && !g_storedCookiesReport.empty()) StartStoredCookies(g_storedCookiesReport);
         if (ok && !g_loginWindowReport.empty()) StartLoginWindowProbe(g_loginWindowReport);
-        if (ok && !g_sessionEndReport.empty()) StartSessionEndProbe(g_sessionEndReport, g_sessionEndHoldsDisclaimer);
+        if (ok && !g_sessionEndReport.empty()) StartSessionEndProbe(g_sessionEndReport, g_sessionEndHoldsDisclaimer, g_sessionEndHoldsFirstStart);
         if (ok && !g_accountReport.empty()) {
             CBindDlgBase::SetShowHook(&AnswerBindDialog);
             platform::SetMessageWatch(&WatchTheSwitch);
@@ -3491,6 +3492,8 @@ int main(int argc, char** argv) {
             g_sessionEndReport = argv[++i];
         } else if (a == "--hold-disclaimer") {
             g_sessionEndHoldsDisclaimer = true;
+        } else if (a == "--hold-first-start") {
+            g_sessionEndHoldsFirstStart = true;
         } else if (a == "--login-window" && i + 1 < argc) {
             g_loginWindowReport = argv[++i];
         } else if (a == "--keep" && i + 2 < argc) {

@@ -7,6 +7,7 @@
 #include "MainFrm.h"
 #include "VelmoraApp.h"
 #include "core/Config.h"
+#include "dlg/DlgDefaultSettingFirst.h"
 #include "dlg/DlgLogin.h"
 #include "dlg/DlgLoginSM.h"
 #include "dlg/LoginWndHolder.h"
@@ -24,6 +25,8 @@ namespace {
 std::string g_file;
 std::string g_facts;
 bool g_holdDisclaimer = false;
+bool g_holdFirstStart = false;
+bool g_firstStartOpen = false;
 enum Stage { kUp, kEnded, kReading, kAgain, kAgreed, kDone };
 Stage g_stage = kUp;
 int g_waited = 0;
@@ -83,7 +86,7 @@ void ReadEnded() {
     CMainFrame* frame = Frame();
     Note("lang=" + std::to_string(CTextRes::GetInstance()->GetLangType()) + "\ntip=" + (login ? U8(login->GetTipText()) : "") +
          "\nframe=" + (frame && frame->IsWindowVisible() ? "1" : "0") + "\ndisclaimer=" + (DisclaimerShown() ? "1" : "0") + "\n");
-    if (!g_holdDisclaimer || !login) {
+    if (!g_holdDisclaimer || g_holdFirstStart || !login) {
         Finish();
         return;
     }
@@ -108,7 +111,9 @@ void SessionEndTick(HWND, UINT, UINT_PTR timer, DWORD) {
     const bool lists = trader && trader->GetChannelState(0) == CS_LOGGEDIN && trader->PositionsLoaded();
     switch (g_stage) {
     case kUp:
-        if (g_holdDisclaimer ? !(lists && DisclaimerShown() && !FrameShown()) : !(lists && FrameShown() && trader->MainWindowShown()))
+        if (g_holdFirstStart ? !(lists && g_firstStartOpen)
+            : g_holdDisclaimer ? !(lists && DisclaimerShown() && !FrameShown())
+                               : !(lists && FrameShown() && trader->MainWindowShown()))
             return;
         WriteFacts(g_file + ".up", "account=" + U8(CConfig::GetInstance()->GetAccount()) + "\n");
         g_stage = kEnded;
@@ -142,11 +147,25 @@ void SessionEndTick(HWND, UINT, UINT_PTR timer, DWORD) {
 }  // namespace
 }  // namespace probe_sessionend
 
-void StartSessionEndProbe(const std::string& report, bool holdDisclaimer) {
+void StartSessionEndProbe(const std::string& report, bool holdDisclaimer, bool holdFirstStart) {
     probe_sessionend::g_file = report;
-    probe_sessionend::g_holdDisclaimer = holdDisclaimer;
-    // The first-start settings are left as they are.
-    CDlgLogin::s_firstStartDialog = [] { return static_cast<int>(IDCANCEL); };
+    probe_sessionend::g_holdDisclaimer = holdDisclaimer || holdFirstStart;
+    probe_sessionend::g_holdFirstStart = holdFirstStart;
+    if (holdFirstStart) {
+        // The first-start settings stay open, unanswered, until something ends them.
+        CDlgLogin::s_firstStartDialog = [] {
+            probe_sessionend::g_firstStartOpen = true;
+            // Shown as on a screen (the dialog passes itself by where there is none).
+            CDlgDefaultSettingFirst dlg;
+            const int result = static_cast<int>(dlg.CDlgDefaultSetting::DoModal());
+            probe_sessionend::g_firstStartOpen = false;
+            probe_sessionend::Note("firststart.result=" + std::to_string(result) + "\n");
+            return result;
+        };
+    } else {
+        // The first-start settings are left as they are.
+        CDlgLogin::s_firstStartDialog = [] { return static_cast<int>(IDCANCEL); };
+    }
     ::SetTimer(nullptr, 0, probe_sessionend::kTimerMs, &probe_sessionend::SessionEndTick);
 }
 

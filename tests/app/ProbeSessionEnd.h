@@ -11,11 +11,14 @@
 // (the disclaimer or the main window shows), "again.disclaimer" and "again.frame" are noted,
 // the disclaimer (if shown) is agreed to with its button, and once the main window shows
 // "agreed.frame" is noted before FILE is written.
+// With "--hold-first-start" instead, the first-start settings dialog is left open over the first
+// login: FILE.up is written while it is, the disclaimer is left unanswered, and FILE gets
+// "firststart.result" (what the dialog returned) besides the facts above.
 // A stage that never comes ends the run after three minutes with "stuck=STAGE".
 #pragma once
 
 #include <string>
 
-void StartSessionEndProbe(const std::string& report, bool holdDisclaimer);
+void StartSessionEndProbe(const std::string& report, bool holdDisclaimer, bool holdFirstStart);
 // While true, the probe's usual agreement to the disclaimer stays away.
 bool SessionEndProbeHoldsDisclaimer();

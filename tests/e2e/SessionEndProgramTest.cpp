@@ -63,4 +63,60 @@ TEST_F(SessionEndProgram, TheReasonTheSessionEndedStandsInTheLoginWindow) {
     }
 }
 
+// The login disclaimer shown over a first login goes with that login's session: a forced log-out
+// while it waits for an answer takes it away, and the next login (the same account, at the login
+// window) asks it again before the main window opens. It stayed over the login window, and the
+// next login opened the main window with it still there, never agreed to.
+TEST_F(SessionEndProgram, TheDisclaimerEndsWithItsSessionAndTheNextLoginAsksItAgain) {
+    std::unique_ptr<ChildProcess> broker = StartBroker({"--gateway-kick-reason", "0"});
+    const fs::path report = dir_.path() / "disclaimer";
+    ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--session-end", report.string(), "--hold-disclaimer"}, env_);
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(report.string() + ".up") || fs::exists(report); }, 240000)) << Logs();
+    ASSERT_TRUE(fs::exists(report.string() + ".up")) << kvz3test::ReadAll(report) << Logs();
+    broker->Signal(SIGUSR2);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(report); }, 180000)) << Logs();
+    const auto facts = Facts(report);
+    std::string told;
+    for (const auto& [k, v] : facts) told += k + "=" + v + "\n";
+    SCOPED_TRACE(told);
+    ASSERT_EQ(facts.count("stuck"), 0u) << Logs();
+    EXPECT_EQ(facts.at("tip"), Text(11945, facts));
+    EXPECT_EQ(facts.at("disclaimer"), "0") << "the disclaimer of the ended session stays over the login window";
+    EXPECT_EQ(facts.at("again.disclaimer"), "1") << "the next login passed the disclaimer by";
+    EXPECT_EQ(facts.at("again.frame"), "0") << "the main window opened before the disclaimer was agreed to";
+    EXPECT_EQ(facts.at("agreed.frame"), "1");
+    EXPECT_TRUE(program.Wait(60000));
+    EXPECT_EQ(program.ExitCode(), 0);
+    broker->Signal(SIGTERM);
+    EXPECT_TRUE(broker->Wait(20000));
+}
+
+// A session ended while the first-start settings of its login are open ends that login there: the
+// dialog is ended, and neither the disclaimer nor the main window comes after it. The login went
+// on behind the login window and asked for the disclaimer over it.
+TEST_F(SessionEndProgram, ALoginWhoseSessionEndsDuringTheFirstStartSettingsGoesNoFurther) {
+    std::unique_ptr<ChildProcess> broker = StartBroker({"--gateway-kick-reason", "3"});
+    const fs::path report = dir_.path() / "firststart";
+    ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--session-end", report.string(), "--hold-first-start"}, env_);
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(report.string() + ".up") || fs::exists(report); }, 240000)) << Logs();
+    ASSERT_TRUE(fs::exists(report.string() + ".up")) << kvz3test::ReadAll(report) << Logs();
+    broker->Signal(SIGUSR2);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(report); }, 120000)) << Logs();
+    const auto facts = Facts(report);
+    std::string told;
+    for (const auto& [k, v] : facts) told += k + "=" + v + "\n";
+    SCOPED_TRACE(told);
+    ASSERT_EQ(facts.count("stuck"), 0u) << Logs();
+    EXPECT_EQ(facts.count("firststart.result"), 1u) << "the dialog was not ended with its session";
+    EXPECT_EQ(facts.at("tip"), Text(13054, facts));
+    EXPECT_EQ(facts.at("disclaimer"), "0") << "the ended login went on to the disclaimer";
+    EXPECT_EQ(facts.at("frame"), "0");
+    EXPECT_TRUE(program.Wait(60000));
+    EXPECT_EQ(program.ExitCode(), 0);
+    broker->Signal(SIGTERM);
+    EXPECT_TRUE(broker->Wait(20000));
+}
+
 }  // namespace
