@@ -6,12 +6,17 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "StartedProgramFixture.h"
+#include "sim/common/ProductTable.h"
+#include "sim/gateway/GatewayAccounts.h"
+#include "sim/gateway/GatewayServer.h"
 #include "lang/TextRes.h"
 #include "platform/Utf.h"
 
@@ -117,6 +122,61 @@ TEST_F(SessionEndProgram, ALoginWhoseSessionEndsDuringTheFirstStartSettingsGoesN
     EXPECT_EQ(program.ExitCode(), 0);
     broker->Signal(SIGTERM);
     EXPECT_TRUE(broker->Wait(20000));
+}
+
+// After a switch from the demo account to the real one, the session belongs to the real account:
+// My Board is the real account's own portfolio (fetched with the new account's token), the login
+// window holds the real account, and when the broker forces it out the re-login offers and logs
+// into the real account. The switch skipped the login's fetches, so the board was the demo
+// account's, and the login window kept the demo account, which the re-login logged into.
+TEST_F(SessionEndProgram, AfterASwitchTheSessionIsTheNewAccountsBoardLoginWindowAndReLogin) {
+    {
+        std::string error;
+        sim::GatewayAccounts accounts;
+        ASSERT_TRUE(accounts.Open((dir_.path() / "gateway.sqlite").string(), error)) << error;
+        ASSERT_TRUE(accounts.Add(sim::GatewayServer::kDemoLogin, "seed-pass", 100000, nullptr));
+        ASSERT_TRUE(accounts.Add(sim::GatewayServer::kRealLogin, "seed-pass", 20000, nullptr));
+    }
+    // Each account's own board at the broker's portfolio service.
+    const auto id = [](const char* code) { return std::to_string(sim::PackProductId(code)); };
+    const auto doc = [&](std::initializer_list<const char*> codes) {
+        std::string items;
+        for (const char* c : codes) items += (items.empty() ? "" : ",") + std::string("{\"proId\":") + id(c) + ",\"companyId\":1}";
+        return "{\"productlist\":[" + items + "]}";
+    };
+    std::ofstream(dir_.path() / "portfolios.tsv") << sim::GatewayServer::kDemoLogin << "\t" << doc({"101", "102"}) << "\n"
+                                                  << sim::GatewayServer::kRealLogin << "\t" << doc({"201", "103"}) << "\n";
+    std::unique_ptr<ChildProcess> broker = StartBroker({"--gateway-kick-reason", "0"});
+    const fs::path report = dir_.path() / "switch";
+    ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--switch-session", report.string()}, env_);
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(report.string() + ".up") || fs::exists(report); }, 240000)) << Logs();
+    ASSERT_TRUE(fs::exists(report.string() + ".up")) << kvz3test::ReadAll(report) << Logs();
+    broker->Signal(SIGUSR2);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(report); }, 180000)) << Logs();
+    auto facts = Facts(report);
+    std::string told;
+    for (const auto& [k, v] : facts) told += k + "=" + v + "\n";
+    SCOPED_TRACE(told);
+    ASSERT_EQ(facts.count("stuck"), 0u) << Logs();
+    const std::string demoBoard = id("101") + "," + id("102"), realBoard = id("201") + "," + id("103");
+    EXPECT_EQ(facts["demo.account"], sim::GatewayServer::kDemoLogin);
+    EXPECT_EQ(facts["demo.board"], demoBoard);
+    EXPECT_EQ(facts["real.account"], sim::GatewayServer::kRealLogin);
+    EXPECT_EQ(facts["real.board"], realBoard) << "My Board after the switch is not the real account's";
+    EXPECT_EQ(facts["real.loginbox"], sim::GatewayServer::kRealLogin) << "the login window kept the account left";
+    EXPECT_EQ(facts["real.logindemo"], "0");
+    EXPECT_EQ(facts["relogin.box"], sim::GatewayServer::kRealLogin);
+    EXPECT_EQ(facts["again.account"], sim::GatewayServer::kRealLogin) << "the re-login logged into the account left";
+    EXPECT_EQ(facts["again.board"], realBoard);
+    EXPECT_TRUE(program.Wait(60000));
+    EXPECT_EQ(program.ExitCode(), 0);
+    broker->Signal(SIGTERM);
+    EXPECT_TRUE(broker->Wait(20000));
+    // Neither board was written over with the other's.
+    const std::string kept = kvz3test::ReadAll(dir_.path() / "portfolios.tsv");
+    EXPECT_NE(kept.find(std::string(sim::GatewayServer::kDemoLogin) + "\t" + doc({"101", "102"})), std::string::npos) << kept;
+    EXPECT_EQ(kept.find(std::string(sim::GatewayServer::kRealLogin) + "\t" + doc({"101", "102"})), std::string::npos) << kept;
 }
 
 }  // namespace
