@@ -825,7 +825,9 @@ void CMainFrame::ResetData() {
     m_bLoginInfo = 0;
     KillTimer(TIMER_CLOCK);
     m_wndStatusBar.ResetConnection();
-    CGoldTrade::GetInstance()->Reset();
+    // The session window's own reset: the facade's also tells the login window of a failed
+    // transfer, which would stand over the reason the session ended.
+    if (CGoldTraderDlg* trader = CGoldTrade::GetInstance()->GetTraderDlg()) trader->Reset();
     CState::GetInstance()->ClearData();
     CPortfolioSync::GetInstance()->UploadIfDue();
     CData::GetInstance()->ClearData();
@@ -845,6 +847,14 @@ void CMainFrame::ShowReLoginDlg(const CString& message) {
     if (m_bFullScreen) ToggleFullScreen();
     ShowWindow(SW_HIDE);
     CloseOtherPopups(false);
+    // The disclaimer of the session that ended is not left over the login window, and the login
+    // it asked about was never agreed to: the next one asks again.
+    CLoginWndHolder* holder = CLoginWndHolder::GetInstance();
+    if (holder && holder->HasLoginSMDlg() && holder->GetLoginSMDlg()->EndWithSession()) {
+        if (ILoginHost* host = ILoginHost::Get()) host->ClearLoggedIn();
+        if (CVelmoraApp* app = GetVelmoraApp()) app->m_bLoginDone = 0;
+        m_bLoginInfo = 0;
+    }
     if (CTradeWindowHost* trade = CTradeWindowHost::Current()) trade->EndForLogin();
     if (g_reLoginHandler) {
         g_reLoginHandler(message);

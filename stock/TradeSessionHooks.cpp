@@ -25,6 +25,11 @@
 #include "data/DataInterface.h"
 #include "data/MarketData.h"
 #include "data/State.h"
+#include "dlg/DlgLogin.h"
+#include "dlg/LoginHost.h"
+#include "dlg/LoginWebServices.h"
+#include "dlg/LoginWndHolder.h"
+#include "web/PortfolioSync.h"
 #include "dlg/RenYiZhouqi.h"
 #include "dlg/SkinMessageBox.h"
 #include "Gold/GoldTrader/LoginDlg.h"
@@ -113,6 +118,10 @@ void CTradeSessionHooks::OnEnvironmentChanged(const CString& env) { CGoldTrade::
 void CTradeSessionHooks::SetProgramLogin(const CString& account, const CString& password) {
     m_strLoginAccount = account;
     m_strLoginPassword = password;
+    // The login window holds the account the switch logs in with: a re-login offers it, not the
+    // account left. Its remembered account is the login's business (saved at a completed login).
+    if (CLoginWndHolder* holder = CLoginWndHolder::GetInstance(); holder && holder->HasLoginDlg())
+        holder->GetLoginDlg()->TakeSwitchedLogin(account, password, CConfig::GetInstance()->m_bDemo ? TRUE : FALSE);
 }
 
 void CTradeSessionHooks::RestartTradeLink() {
@@ -155,10 +164,16 @@ void CTradeSessionHooks::LeaveAccount() {
     // on the next account's charts or kept in the page of the account left.
     CKLineView::CancelDrawingEverywhere();
     if (CVelmoraApp* app = GetVelmoraApp()) app->KeepPageOfLeavingAccount();
+    // Edits of My Board still owed go up under the session of the account they belong to.
+    CPortfolioSync::GetInstance()->UploadIfDue();
 }
 
 void CTradeSessionHooks::OnAccountSwitched() {
+    // The session goes on as the new account: its re-login is not another account's first login.
+    if (ILoginHost* login = ILoginHost::Get(); login && login->IsLoggedIn()) login->SetLoggedIn();
     ApplyAccountDisplayModes();
+    // The new account's saved lists are in: My Board is built from its own portfolio.
+    if (ILoginWebServices* web = ILoginWebServices::Get()) web->OnLoginCompleted();
     // The new account's own pages, with its charts' lines and indicators.
     if (CVelmoraApp* app = GetVelmoraApp()) app->OpenPageOfNewAccount();
     // Everything that shows the account or its settings is made again for the new one.

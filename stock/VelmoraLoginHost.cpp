@@ -10,7 +10,9 @@
 #include "dlg/LoginWndHolder.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "VelmoraApp.h"
+#include "core/ClientConfig.h"
 #include "core/Config.h"
+#include "dlg/LoginWebServices.h"
 #include "core/LangPublic.h"
 #include "core/GeneralLog.h"
 #include "core/TraceLog.h"
@@ -255,6 +257,12 @@ void CVelmoraLoginHost::OnSpeedTestResult(int kind) {
 }
 
 void CVelmoraLoginHost::RestartAfterSwitch(const CString& account, const CString& password) {
+    // The new account's portfolio and web token, as every login fetches them; My Board would be
+    // built from the account left and its edits sent under that account's session.
+    if (ILoginWebServices* web = ILoginWebServices::Get()) {
+        web->StartPortfolioDownload(CConfig::GetInstance()->m_bDemo ? 1 : 0, CClientConfig::GetInt(u"CONFIGVALUE", u"login-companyid", 1));
+        web->RequestLoginApiToken();
+    }
     if (!CDataInterface::GetInstance()->StartFromConfig())
         WriteLog(LOG_LEVEL_EVENT, u"market data: no market server configured");
     StartTrade(GetSafeHwnd(), account, password, 1);

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -34,6 +35,10 @@ void OnSignal(int) { g_stop = true; }
 // the next trading day, so that the day's change can be seen without waiting for it.
 std::atomic<int> g_dayEnds{0};
 void OnDayEnd(int) { ++g_dayEnds; }
+// SIGUSR2 forces every account logged in on a trading link out, with the reason of
+// --gateway-kick-reason (0: the account is in use elsewhere).
+std::atomic<int> g_kicks{0};
+void OnKick(int) { ++g_kicks; }
 std::atomic<std::int64_t> g_clockShift{0};
 std::int64_t BrokerNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() +
@@ -59,7 +64,9 @@ void Usage() {
         "         [--web-port N] [--web-tls-port N] [--web-delay-ms N] [--web-refuse] [--web-malformed] [--web-version A.B.C]\n"
         "         [--web-request-log FILE (each web request's method, path and Cookie header, a line each)]\n"
         "         [--socks5-port N [--socks5-user NAME --socks5-password TEXT] [--socks5-only]]\n"
-        "SIGUSR1 ends the market's day: the broker's clock moves on to the start of the next trading day.\n");
+        "         [--gateway-kick-reason N (the reason SIGUSR2's forced log-out gives; 0)]\n"
+        "SIGUSR1 ends the market's day: the broker's clock moves on to the start of the next trading day.\n"
+        "SIGUSR2 forces every account logged in on a trading link out.\n");
 }
 
 // The broker's own account file, in a folder only the user can read: under the folder given by
@@ -115,6 +122,7 @@ int main(int argc, char** argv) {
     std::string configDir;
     sim::Socks5Options socks;
     bool socksWanted = false, socksOnly = false;
+    std::uint32_t kickReason = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&](const char* what) -> const char* {
@@ -143,6 +151,7 @@ int main(int argc, char** argv) {
         else if (a == "--gateway-order-delay-ms") gw.orderDelayMs = std::atoi(next("--gateway-order-delay-ms"));
         else if (a == "--gateway-cert") gw.tlsCertFile = next("--gateway-cert");
         else if (a == "--gateway-key") gw.tlsKeyFile = next("--gateway-key");
+        else if (a == "--gateway-kick-reason") kickReason = static_cast<std::uint32_t>(std::strtoul(next("--gateway-kick-reason"), nullptr, 10));
         else if (a == "--market-hours") gw.marketHours = true;
         else if (a == "--max-deviation") gw.maxDeviation = std::atoi(next("--max-deviation"));
         else if (a == "--demo-mobile") gw.demoMobile = next("--demo-mobile");
@@ -198,6 +207,7 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGUSR1, OnDayEnd);
+    std::signal(SIGUSR2, OnKick);
     sim::Socks5Proxy proxy(socks);
     if (socksWanted) {
         if (!proxy.Start()) {
@@ -284,9 +294,14 @@ int main(int argc, char** argv) {
     }
     std::printf("kvz3-sim: ready\n");
     std::fflush(stdout);
-    for (int ended = 0; !g_stop;) {
+    for (int ended = 0, kicked = 0; !g_stop;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         for (; ended < g_dayEnds.load(); ++ended) EndTheDay();
+        for (; kicked < g_kicks.load(); ++kicked) {
+            gateway.KickOutAll(kickReason);
+            std::printf("kvz3-sim: the logged-in accounts were forced out (reason %u)\n", kickReason);
+            std::fflush(stdout);
+        }
     }
     proxy.Stop();
     webServer.Stop();

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "outside/tessfeed/FeedProtocol.h"
 #include "outside/zpconnect/AckCmds.h"
@@ -858,6 +859,16 @@ void GatewayServer::KickOut(std::uint32_t accountId, std::uint32_t reason) {
     cmd.m_uUserID = a.userId;
     cmd.m_uReason = reason;
     SendToAccount(accountId, cmd);
+}
+
+void GatewayServer::KickOutAll(std::uint32_t reason) {
+    std::set<std::uint32_t> accounts;
+    {
+        std::lock_guard<std::mutex> l(mu_);
+        for (const auto& c : conns_)
+            if (c->alive && c->loggedIn && c->accountId != 0) accounts.insert(c->accountId);
+    }
+    for (std::uint32_t id : accounts) KickOut(id, reason);
 }
 
 void GatewayServer::CheckSettlement() {

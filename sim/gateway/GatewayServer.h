@@ -157,6 +157,8 @@ public:
     // account's sessions, a settlement notice to every trading session.
     void PushNotice(std::uint32_t kind, const std::string& json);
     void KickOut(std::uint32_t accountId, std::uint32_t reason);
+    // Every account logged in on a trading link now is forced out with the reason.
+    void KickOutAll(std::uint32_t reason);
     void NotifySettlement(std::uint32_t id, bool weekend, std::int64_t time);
     // Sends an account's figures as they stand now to its sessions (after a change of its
     // group's levels, say).

@@ -530,6 +530,14 @@ void CDlgLogin::SetRegisterLoginInfo(const CString& lang, const CString& account
     if (m_editPassword.GetSafeHwnd()) m_editPassword.SetWindowText(password);
 }
 
+void CDlgLogin::TakeSwitchedLogin(const CString& account, const CString& password, BOOL demo) {
+    m_nDemo = demo ? 1 : 0;
+    m_strAccount = account;
+    m_strPassword = password;
+    if (m_comboAccount.GetSafeHwnd()) m_comboAccount.SetWindowText(account);
+    if (m_editPassword.GetSafeHwnd()) m_editPassword.SetWindowText(password);
+}
+
 void CDlgLogin::LoginWith(const CString& account, const CString& password, BOOL demo) {
     m_nDemo = demo ? 1 : 0;
     if (m_comboAccount.GetSafeHwnd()) m_comboAccount.SetWindowText(account);

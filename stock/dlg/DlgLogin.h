@@ -100,6 +100,8 @@ public:
     // Puts an account into the boxes and starts its login, as a click on the login button would
     // (the demo broker's account at an unattended start).
     void LoginWith(const CString& account, const CString& password, BOOL demo);
+    // An account switch logged in with these: a later re-login offers them.
+    void TakeSwitchedLogin(const CString& account, const CString& password, BOOL demo);
 
     // ---- The state machine
     int OnTypeStates(E_TYPE_STATES state, int value);

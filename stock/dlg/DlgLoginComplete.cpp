@@ -75,6 +75,12 @@ void CDlgLogin::CompleteLogin() {
             g_firstStartShown = true;
             if (s_firstStartDialog) s_firstStartDialog();
             host->SetFirstStartDialogOpen(false);
+            // The session ended while the dialog was open (its re-login ended the dialog and
+            // brought this window back): this login goes no further.
+            if (GetSafeHwnd() && IsWindowVisible()) {
+                WriteLog(LOG_LEVEL_EVENT, u"login: the session ended during the first-start settings");
+                return;
+            }
         } else if (!host->IsMainFrameVisible() && !loginVisible && !relogin) {
             return;
         } else {
@@ -90,7 +96,9 @@ void CDlgLogin::CompleteLogin() {
     if (host->GetMainFrame()) host->ApplyTheme();
     if (!host->IsMainFrameVisible()) {
         const bool noDisclaimer = habit->IsMzsmNoShowAgain();
-        if (noDisclaimer || relogin || host->HasLoginInfo()) {
+        // Only a session of the account that agreed passes the disclaimer by; another account
+        // logged in at the re-login window is asked as at its first login.
+        if (noDisclaimer || ((relogin || host->HasLoginInfo()) && host->IsLoggedInAccount())) {
             // Passed over, the disclaimer still leaves its state behind (not ticked, as agreeing
             // without the tick would): the first-start test reads it, and without it the
             // first-start settings came back at every start.

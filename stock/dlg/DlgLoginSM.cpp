@@ -177,11 +177,20 @@ HBRUSH CDlgLoginSM::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
 }
 
 void CDlgLoginSM::Agree() {
+    // An Agree that comes after its session ended (the window hidden with it) belongs to no
+    // login: it must not touch the one under way now.
+    if (!GetSafeHwnd() || !IsWindowVisible()) return;
     UpdateData(TRUE);
     CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
     habit->SetMzsmNoShowAgain(m_checkNoMore.GetCheck() != 0);
     habit->UpdateMzsmLastTime();
     if (ILoginHost::Get()->InitOtherInformation()) ShowWindow(SW_HIDE);
+}
+
+bool CDlgLoginSM::EndWithSession() {
+    if (!GetSafeHwnd() || !IsWindowVisible()) return false;
+    ShowWindow(SW_HIDE);
+    return true;
 }
 
 void CDlgLoginSM::OnOK() { Agree(); }

@@ -27,6 +27,8 @@ public:
     void ApplySkinAndPage();
     // Agree: the do-not-show-again choice stored for the account, then the second initialisation.
     void Agree();
+    // The session it was shown for has ended: it goes with it, unanswered; true when it was open.
+    bool EndWithSession();
 
     CString GetPage() const { return m_strPage; }
 

@@ -1,6 +1,7 @@
 #include "dlg/LoginHost.h"
 
 #include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "core/Config.h"
 #include "core/GeneralLog.h"
 #include "core/TraceLog.h"
 #include "data/Data.h"
@@ -115,6 +116,18 @@ void ILoginHost::ExitApplication() {
 
 // ---- Application
 
-void ILoginHost::SetLoggedIn() { m_bLoggedIn = true; }
+namespace {
+CString LoginAccountKey() {
+    const CConfig* config = CConfig::GetInstance();
+    return CString(config->m_bDemo ? u"D:" : u"R:") + config->GetAccount();
+}
+}  // namespace
+
+void ILoginHost::SetLoggedIn() {
+    m_bLoggedIn = true;
+    m_strLoggedInAccount = LoginAccountKey();
+}
+
+bool ILoginHost::IsLoggedInAccount() const { return m_bLoggedIn && m_strLoggedInAccount == LoginAccountKey(); }
 
 bool ILoginHost::IsLoggedIn() const { return m_bLoggedIn; }

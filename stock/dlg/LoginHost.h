@@ -77,9 +77,12 @@ public:
     // ---- Application
     // The second initialisation after a completed login; 1 when the main window was shown.
     virtual int InitOtherInformation() = 0;
-    // The process-wide logged-in flag.
+    // The process-wide logged-in flag, with the account (and its environment) it was set for.
     virtual void SetLoggedIn();
     virtual bool IsLoggedIn() const;
+    // Whether the account now logging in is the one the flag was set for: another account
+    // logged in at the re-login window is a first login of that account.
+    bool IsLoggedInAccount() const;
     // A login given up before the main window showed (back to the login window): the next
     // completion is a first login again, disclaimer included.
     void ClearLoggedIn() { m_bLoggedIn = false; }
@@ -89,4 +92,5 @@ protected:
     CString m_blockHosts[2];
     bool m_bFirstStartOpen = false;
     bool m_bLoggedIn = false;
+    CString m_strLoggedInAccount;
 };

@@ -157,6 +157,10 @@ void CPortfolioSync::OnLoginComplete() {
 }
 
 void CPortfolioSync::StartLogin() {
+    // An upload still owed belongs to the account of the last login: it is not sent under the
+    // next one's session.
+    if (m_bUploadDue && m_hNotify) ::KillTimer(m_hNotify, kPortfolioUploadTimer);
+    m_bUploadDue = false;
     m_default.clear();
     m_user.clear();
     m_bLoginComplete = m_bUserArrived = m_bBuiltWithoutDefaults = m_bBuilt = false;

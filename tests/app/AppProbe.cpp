@@ -182,6 +182,9 @@
 // the order window's refusal in mini mode (ProbeMiniRefusals.h).
 // "--login-window FILE": the login window during a slow login, the mini window and the login window
 // at a re-login as the X server holds them (ProbeLoginWindow.h).
+// "--session-end FILE": a session the broker ends, and the login window's tip (ProbeSessionEnd.h).
+// "--switch-session FILE": an account switch, then the session ended and logged in again
+// (ProbeSwitchSession.h).
 //
 // "--tick-list-memory FILE": the full tick list opened and closed with the memory it leaves (see
 // TickListMemoryProbe.cpp).
@@ -208,6 +211,8 @@
 #include "ProbeQuitUnderWay.h"
 #include "ProbeSavePageTwice.h"
 #include "ProbeLoginWindow.h"
+#include "ProbeSessionEnd.h"
+#include "ProbeSwitchSession.h"
 #include "ProbeStoredCookies.h"
 #include "../TitleBarReach.h"
 #include "DemoAutoLogin.h"
@@ -534,7 +539,7 @@ void DisclaimerTick(HWND, UINT, UINT_PTR, DWORD) {
     CLoginWndHolder* holder = CLoginWndHolder::GetInstance();
     if (!holder || !holder->HasLoginSMDlg()) return;
     CDlgLoginSM* sm = holder->GetLoginSMDlg();
-    if (!sm->GetSafeHwnd() || !sm->IsWindowVisible()) return;
+    if (!sm->GetSafeHwnd() || !sm->IsWindowVisible() || SessionEndProbeHoldsDisclaimer()) return;
     g_disclaimerShown = true;
     NoteDisclaimerShown(*sm);
     CRect rc;
@@ -3453,6 +3458,10 @@ std::string g_miniTicksReport;     // "--mini-ticks FILE" (ProbeMiniTicks.h)
 std::string g_miniRefusalsReport;  // "--mini-refusals FILE" (ProbeMiniRefusals.h)
 std::string g_storedCookiesReport;  // "--stored-cookies FILE" (ProbeStoredCookies.cpp)
 std::string g_loginWindowReport;    // "--login-window FILE" (ProbeLoginWindow.h)
+std::string g_sessionEndReport;     // "--session-end FILE" (ProbeSessionEnd.h)
+bool g_sessionEndHoldsDisclaimer = false;  // "--hold-disclaimer"
+bool g_sessionEndHoldsFirstStart = false;  // "--hold-first-start"
+std::string g_switchSessionReport;  // "--switch-session FILE" (ProbeSwitchSession.h)
 // The system's plain boxes are noted too, as "box=CAPTION:TEXT", and answered as they would be.
 int RecordMessageBox(const platform::MessageBoxRequest& box) {
     std::string text = U8(box.caption) + ":" + U8(box.text);
@@ -3512,6 +3521,8 @@ public:
         if (ok && !g_quitUnderWayReport.empty()) StartQuitUnderWay(g_quitUnderWayReport, g_quitUnderWayMenu);
         if (ok && !g_storedCookiesReport.empty()) StartStoredCookies(g_storedCookiesReport);
         if (ok && !g_loginWindowReport.empty()) StartLoginWindowProbe(g_loginWindowReport);
+        if (ok && !g_switchSessionReport.empty()) StartSwitchSessionProbe(g_switchSessionReport);
+        if (ok && !g_sessionEndReport.empty()) StartSessionEndProbe(g_sessionEndReport, g_sessionEndHoldsDisclaimer, g_sessionEndHoldsFirstStart);
         if (ok && !g_accountReport.empty()) {
             CBindDlgBase::SetShowHook(&AnswerBindDialog);
             platform::SetMessageWatch(&WatchTheSwitch);
@@ -3598,6 +3609,14 @@ int main(int argc, char** argv) {
             g_quitUnderWayMenu = true;
         } else if (a == "--stored-cookies" && i + 1 < argc) {
             g_storedCookiesReport = argv[++i];
+        } else if (a == "--session-end" && i + 1 < argc) {
+            g_sessionEndReport = argv[++i];
+        } else if (a == "--switch-session" && i + 1 < argc) {
+            g_switchSessionReport = argv[++i];
+        } else if (a == "--hold-disclaimer") {
+            g_sessionEndHoldsDisclaimer = true;
+        } else if (a == "--hold-first-start") {
+            g_sessionEndHoldsFirstStart = true;
         } else if (a == "--login-window" && i + 1 < argc) {
             g_loginWindowReport = argv[++i];
         } else if (a == "--keep" && i + 2 < argc) {

@@ -76,9 +76,15 @@ TEST_F(LoginSurround, AgreeingStoresTheChoiceAndHandsOver) {
     EXPECT_FALSE(Setting(u"MZSM", u"LastTime").IsEmpty());
     EXPECT_EQ(host.secondInits, 1);
     EXPECT_FALSE(sm->IsWindowVisible());
+    // An Agree that comes once the disclaimer has gone (its session ended) hands nothing over.
     sm->m_checkNoMore.SetCheck(TRUE);
     sm->Agree();
+    EXPECT_EQ(host.secondInits, 1);
+    EXPECT_EQ(Setting(u"MZSM", u"NotShowAgain"), u"0");
+    sm->ShowWindow(SW_SHOW);
+    sm->Agree();
     EXPECT_EQ(Setting(u"MZSM", u"NotShowAgain"), u"1");
+    EXPECT_EQ(host.secondInits, 2);
 }
 
 TEST_F(LoginSurround, NetTipLinesFollowTheConnections) {
