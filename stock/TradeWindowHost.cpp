@@ -335,6 +335,7 @@ void CTradeWindowHost::ChangeLanguage() {
     if (m_stopDlg) m_stopDlg->ChangeLanguage();
     if (m_orderDlg) m_orderDlg->ChangeLanguage();
     if (m_flashDlg) m_flashDlg->ChangeLanguage();
+    if (m_settingsDlg) m_settingsDlg->ChangeLanguage();
     if (CWebNoticeMgr* notices = CWebNoticeMgr::GetInstance()) notices->ChangeLanguage();
     if (m_swap) m_swap->ChangeLanguage();
 }
