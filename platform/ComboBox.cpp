@@ -1,6 +1,11 @@
 #include "platform/ComboBox.h"
+#include "platform/ComboRowButton.h"
 
 #include <QAbstractItemView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyledItemDelegate>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QComboBox>
@@ -9,6 +14,7 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
+#include "platform/AppDir.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageQueue.h"
 #include "platform/TextWatch.h"
@@ -22,6 +28,13 @@ class Combo : public QComboBox {
 public:
     explicit Combo(HWND h) : m_h(h) {}
     bool dropped = false;
+    // Each row's button at its right end (none while the picture is empty).
+    QPixmap rowButton;
+    std::function<void(int row)> rowPressed;
+    QRect RowButtonRect(const QRect& row) const {
+        const QSize s = rowButton.deviceIndependentSize().toSize();
+        return QRect(row.right() - 4 - s.width() + 1, row.top() + (row.height() - s.height()) / 2, s.width(), s.height());
+    }
     bool hasEdit = false;  // CBS_DROPDOWN, CBS_SIMPLE: an edit part of its own
     HWND edit = nullptr;   // that edit part's window
     // The edit part's line, where the keys of an open list go.
@@ -56,6 +69,8 @@ public:
         // The keyboard stays with the box (or its edit part) while the list is open, as on
         // Windows: the list sees the keys first only to hand back those that are not its own.
         view()->installEventFilter(this);
+        // A press on a row's button is the button's, before the list takes it as a choice.
+        if (rowPressed) view()->viewport()->installEventFilter(this);
     }
     void hidePopup() override {
         QComboBox::hidePopup();
@@ -123,6 +138,22 @@ protected:
     }
 public:
     bool eventFilter(QObject* watched, QEvent* e) override {
+        const QEvent::Type t = e->type();
+        if (rowPressed && !rowButton.isNull() && dropped && watched == view()->viewport() &&
+            (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick)) {
+            auto* me = static_cast<QMouseEvent*>(e);
+            const QPoint at = me->position().toPoint();
+            const QModelIndex i = view()->indexAt(at);
+            if (me->button() == Qt::LeftButton && i.isValid() && RowButtonRect(view()->visualRect(i)).contains(at)) {
+                if (t == QEvent::MouseButtonRelease) {
+                    const int row = i.row();
+                    const std::function<void(int)> pressed = rowPressed;
+                    hidePopup();
+                    pressed(row);
+                }
+                return true;
+            }
+        }
         if (e->type() == QEvent::Hide && dropped && watched == view()->parentWidget()) {
             dropped = false;
             NotifyCommand(m_h, CBN_CLOSEUP);
@@ -518,7 +549,95 @@ void ComboBoxCreated(HWND hwnd) {
     c->PlaceEdit();
 }
 
+namespace {
+
+// The list's own drawing of a row, with the row's button over its right end.
+class RowButtonDelegate : public QStyledItemDelegate {
+public:
+    RowButtonDelegate(Combo* box, QAbstractItemDelegate* own) : QStyledItemDelegate(box), m_box(box), m_own(own) {}
+    void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+        if (m_own) m_own->paint(p, o, i);
+        else QStyledItemDelegate::paint(p, o, i);
+        if (!m_box->rowButton.isNull()) p->drawPixmap(m_box->RowButtonRect(o.rect), m_box->rowButton);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+        QSize s = m_own ? m_own->sizeHint(o, i) : QStyledItemDelegate::sizeHint(o, i);
+        // Room for the button beside the text.
+        s.setWidth(s.width() + m_box->rowButton.deviceIndependentSize().toSize().width() + 8);
+        s.setHeight(std::max(s.height(), m_box->rowButton.deviceIndependentSize().toSize().height() + 2));
+        return s;
+    }
+
+private:
+    Combo* m_box;
+    QPointer<QAbstractItemDelegate> m_own;
+};
+
+}  // namespace
+
 }  // namespace platform::detail
+
+namespace platform {
+
+bool SetComboRowButton(HWND combo, const CString& picture, std::function<void(int row)> pressed) {
+    detail::Combo* c = detail::ComboOf(combo);
+    if (!c) return false;
+    QPixmap pixmap;
+    if (!picture.IsEmpty() && !pixmap.load(detail::ToQ(NativePath(picture)))) return false;
+    c->rowButton = pixmap;
+    c->rowPressed = pixmap.isNull() ? nullptr : std::move(pressed);
+    if (!dynamic_cast<detail::RowButtonDelegate*>(c->view()->itemDelegate()))
+        c->view()->setItemDelegate(new detail::RowButtonDelegate(c, c->view()->itemDelegate()));
+    c->view()->viewport()->update();
+    return true;
+}
+
+int ComboMarkedRow(HWND combo) {
+    detail::Combo* c = detail::ComboOf(combo);
+    if (!c || !c->dropped) return -1;
+    const QModelIndex i = c->view()->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+bool ComboRowButtonRect(HWND combo, int row, RECT* screen) {
+    detail::Combo* c = detail::ComboOf(combo);
+    if (!c || !screen || !c->dropped || c->rowButton.isNull() || row < 0 || row >= c->count()) return false;
+    const QRect local = c->RowButtonRect(c->view()->visualRect(c->model()->index(row, c->modelColumn())));
+    const QPoint tl = c->view()->viewport()->mapToGlobal(local.topLeft());
+    *screen = RECT{tl.x(), tl.y(), tl.x() + local.width(), tl.y() + local.height()};
+    return true;
+}
+
+namespace testinput {
+
+void PointAtComboList(HWND combo, POINT screen) {
+    detail::Combo* c = detail::ComboOf(combo);
+    if (!c || !c->dropped) return;
+    QWidget* port = c->view()->viewport();
+    const QPointF global(screen.x, screen.y);
+    QMouseEvent move(QEvent::MouseMove, port->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(port, &move);
+}
+
+void ClickComboList(HWND combo, POINT screen) {
+    detail::Combo* c = detail::ComboOf(combo);
+    if (!c || !c->dropped) return;
+    QWidget* port = c->view()->viewport();
+    const QPointF global(screen.x, screen.y);
+    const QPointF local = port->mapFromGlobal(global);
+    QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(port, &move);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(port, &press);
+    QPointer<QWidget> alive(port);
+    if (!alive) return;
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(port, &release);
+}
+
+}  // namespace testinput
+
+}  // namespace platform
 
 BOOL GetComboBoxInfo(HWND combo, PCOMBOBOXINFO info) {
     if (!info || !IsWindow(combo)) return FALSE;

@@ -288,6 +288,53 @@ void TellTaskbar(QWidget* w, bool listed) {
 #endif
 }
 
+// What a window manager lets the user do with the window (_MOTIF_WM_HINTS on X): a window without a
+// sizing frame is not resized by it, and one without a maximise box is not maximised (a box made
+// as large as the screen, empty around its few controls). A window that can be maximised keeps its
+// resizing, which maximising needs. What the toolkit chose otherwise (minimising, the frame's
+// decorations of a framed window) stays.
+void TellWindowFunctions(QWidget* w, DWORD style) {
+#ifdef KVZ3_HAVE_XCB
+    if (QGuiApplication::platformName() != u"xcb" || !w->windowHandle()) return;
+    const Qt::WindowType type = w->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return;
+    const xcb_atom_t hints = XAtom(c, "_MOTIF_WM_HINTS");
+    if (hints == XCB_ATOM_NONE) return;
+    enum : std::uint32_t { kFunctions = 1, kDecorations = 2 };
+    enum : std::uint32_t { kFuncAll = 1, kFuncResize = 2, kFuncMove = 4, kFuncMinimize = 8, kFuncMaximize = 16, kFuncClose = 32 };
+    enum : std::uint32_t { kDecorAll = 1, kDecorResizeH = 4, kDecorMaximize = 64 };
+    std::uint32_t data[5] = {0, 0, 0, 0, 0};
+    const auto window = static_cast<xcb_window_t>(w->windowHandle()->winId());
+    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, hints, hints, 0, 5), nullptr)) {
+        if (reply->format == 32 && xcb_get_property_value_length(reply) >= 20)
+            std::memcpy(data, xcb_get_property_value(reply), sizeof data);
+        std::free(reply);
+    }
+    const bool maximise = (style & WS_MAXIMIZEBOX) != 0;
+    const bool resize = maximise || (style & WS_THICKFRAME) != 0;
+    std::uint32_t functions = (data[0] & kFunctions) ? data[1] : kFuncAll;
+    if (functions & kFuncAll) functions = kFuncResize | kFuncMove | kFuncMinimize | kFuncMaximize | kFuncClose;
+    functions &= ~(kFuncResize | kFuncMaximize);
+    if (resize) functions |= kFuncResize;
+    if (maximise) functions |= kFuncMaximize;
+    std::uint32_t decorations = data[2];
+    if ((data[0] & kDecorations) && !(decorations & kDecorAll)) {
+        if (!resize) decorations &= ~kDecorResizeH;
+        if (!maximise) decorations &= ~kDecorMaximize;
+    }
+    const std::uint32_t wanted[5] = {data[0] | kFunctions, functions, decorations, data[3], data[4]};
+    if (std::memcmp(wanted, data, sizeof data) == 0) return;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, hints, hints, 32, 5, wanted);
+    xcb_flush(c);
+#else
+    (void)w;
+    (void)style;
+#endif
+}
+
 // The window system is told the owner before an owned window maps: a window manager reads
 // WM_TRANSIENT_FOR when the window appears. The toolkit names it only when the owner had a
 // window of its own as the owned one got its own, and keeps it from then on. An application
@@ -306,6 +353,7 @@ void TellWindowSystem(QWidget* w) {
             h->setTransientParent(owner->windowHandle());
     }
     TellTaskbar(w, HasTaskbarButton(exStyle, w->parentWidget() != nullptr));
+    TellWindowFunctions(w, st ? st->style : 0);
 }
 
 void WatchOwnerActivation() {
@@ -963,9 +1011,15 @@ BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT) {
             const QRect at = w->geometry();
             w->setWindowFlag(Qt::FramelessWindowHint, frameless);  // hides a shown window
             w->setGeometry(at);
-            if (shown) w->show();
+            if (shown) {
+                TellWindowFunctions(w, st->style);
+                w->show();
+            }
         }
     }
+    // What the window manager offers follows the sizing frame and the maximise box.
+    if (WndWidget* w = st ? st->widget : nullptr; w && !(now & WS_CHILD) && ((now ^ old) & (WS_THICKFRAME | WS_MAXIMIZEBOX)))
+        TellWindowFunctions(w, st->style);
     return TRUE;
 }
 BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT) {

@@ -14,6 +14,8 @@ void InstallMiniModeHooks() {
     };
     h.showTradePane = [] {
         if (CGoldTraderDlg* t = CGoldTraderDlg::GetInstance()) t->ShowTradePane();
+        // Before a session the pane is there with empty lists.
+        else CGoldTrade::GetInstance()->GetWindowHost().ShowTradePane();
     };
     h.demoToReal = [] {
         if (CGoldTraderDlg* t = CGoldTraderDlg::GetInstance()) t->SwitchDemoToReal();

@@ -313,6 +313,10 @@ void CTradeWindowHost::SetTradeWindowsTopmost(bool on) {
     std::vector<CWnd*> windows{m_orderDlg.get(), m_panel.get(),    m_closeDlg.get(),     m_account.get(), m_swap.get(),
                                m_stopDlg.get(),  m_reportDlg[0].get(), m_reportDlg[1].get(), m_liveRoom.get()};
     if (CGoldTraderDlg* trader = CGoldTrade::GetInstance()->GetTraderDlg()) windows.push_back(trader);
+    // A floating panel sits in a window of its own.
+    if (m_panel && m_panel->GetSafeHwnd())
+        if (CWnd* holder = m_panel->GetTopLevelParent(); holder && holder != m_panel.get() && holder != AfxGetMainWnd())
+            windows.push_back(holder);
     // A docked panel is a child of the page: only windows of their own float.
     for (CWnd* w : windows)
         if (w && w->GetSafeHwnd() && !(w->GetStyle() & WS_CHILD))
@@ -331,6 +335,7 @@ void CTradeWindowHost::ChangeLanguage() {
     if (m_stopDlg) m_stopDlg->ChangeLanguage();
     if (m_orderDlg) m_orderDlg->ChangeLanguage();
     if (m_flashDlg) m_flashDlg->ChangeLanguage();
+    if (m_settingsDlg) m_settingsDlg->ChangeLanguage();
     if (CWebNoticeMgr* notices = CWebNoticeMgr::GetInstance()) notices->ChangeLanguage();
     if (m_swap) m_swap->ChangeLanguage();
 }

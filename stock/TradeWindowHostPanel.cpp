@@ -67,9 +67,22 @@ void CTradeWindowHost::ShowTradePane() {
     if (!m_panel || !m_panel->GetSafeHwnd()) return;
     m_panel->SelectChiCangTab();
     // The pane manager docks it (or brings the floating window back); without one it just shows.
+    // The dock is in the main window: while that is away (mini mode, the tray) the pane floats,
+    // centred and above the windows the user has, where it is seen.
     if (HWND pm = CDlgIndentTop::GetPaneManager()) {
-        const WPARAM code = m_panel->GetPaneState() == PANE_FLOATING ? 1 : 2;
-        ::PostMessageW(pm, WM_SHOW_TRADE_PANE, code, reinterpret_cast<LPARAM>(m_panel->GetSafeHwnd()));
+        const CWnd* dockTop = CWnd::FromHandle(pm)->GetTopLevelParent();
+        const HWND root = dockTop ? dockTop->GetSafeHwnd() : nullptr;
+        const bool dockSeen = root && ::IsWindowVisible(root) && !::IsIconic(root);
+        const bool floated = m_panel->GetPaneState() == PANE_FLOATING;
+        ::SendMessageW(pm, WM_SHOW_TRADE_PANE, floated || !dockSeen ? 1 : 2, reinterpret_cast<LPARAM>(m_panel->GetSafeHwnd()));
+        if (!dockSeen) {
+            const CWnd* top = m_panel->GetTopLevelParent();
+            if (const HWND shown = top ? top->GetSafeHwnd() : nullptr; shown && shown != root) {
+                if (!floated) CWnd::FromHandle(shown)->CenterWindow(nullptr);
+                ::SetWindowPos(shown, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+                ::BringWindowToTop(shown);
+            }
+        }
     } else {
         m_panel->ShowWindow(SW_SHOW);
     }

@@ -312,6 +312,16 @@ void CZPStatusBar::ShowServiceNotice(UINT textId) {
     }
 }
 
+void CZPStatusBar::ShowServiceOutcome(UINT serviceTextId, UINT textId) {
+    if (!m_nServiceNoticeId || m_nNoticeService != serviceTextId) return;
+    if (!textId) {
+        ClearNotice();
+        return;
+    }
+    ShowServiceNotice(textId);
+    m_nNoticeService = serviceTextId;
+}
+
 void CZPStatusBar::ClearNotice() {
     m_nServiceNoticeId = 0;
     m_noticeRemake = nullptr;
@@ -382,7 +392,12 @@ void CZPStatusBar::OnDataUpdate(int kind) {
 
 LRESULT CZPStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DATA_UPDATE) {
-        if (wParam == DU_WEB_REPLY_REFUSED) ShowServiceNotice(static_cast<UINT>(lParam));
+        if (wParam == DU_WEB_REPLY_REFUSED) {
+            ShowServiceNotice(static_cast<UINT>(lParam));
+            m_nNoticeService = static_cast<UINT>(lParam);
+        } else if (wParam == DU_WEB_REPLY_OUTCOME) {
+            ShowServiceOutcome(HIWORD(lParam), LOWORD(lParam));
+        }
         else OnDataUpdate(static_cast<int>(wParam));
         return 0;
     }

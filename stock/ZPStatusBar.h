@@ -55,6 +55,9 @@ public:
     // A web service answered with something unreadable: the notice line says so (text id, in the
     // current language) until the next trade notice.
     void ShowServiceNotice(UINT textId);
+    // A later attempt of the service whose unreadable reply is `serviceTextId`: its note, when on
+    // the line, gives way to the attempt's outcome (`textId`; 0 empties the line).
+    void ShowServiceOutcome(UINT serviceTextId, UINT textId);
     void RefreshNoticeNames();
     // The notice line emptied: the account it spoke of was left.
     void ClearNotice();
@@ -119,6 +122,7 @@ private:
     CString m_strNoticeText, m_strConnTip;
     std::string m_strNoticeCode;
     UINT m_nServiceNoticeId = 0;  // the notice line holds this text (0: a trade notice or nothing)
+    UINT m_nNoticeService = 0;    // the service that note is about (its unreadable-reply text id)
     // The trade notice shown, made again in a new language (empty: it cannot be).
     std::function<CTradeEventItem()> m_noticeRemake;
     int m_bHover = 0;

@@ -1,6 +1,7 @@
 // The combo box of the login window's saved accounts: a drop-down list whose items can be
-// removed by their delete button (here: the Delete key on the shown list's chosen item), which
-// asks the owner through a callback, and whose arrow and delete pictures can be replaced.
+// removed by their delete button (each row of the open list shows it; Shift+Delete stands for the
+// marked row's), which asks the owner through a callback, and whose arrow and delete pictures can
+// be replaced.
 #pragma once
 
 #include "platform/ComboBox.h"
@@ -19,7 +20,7 @@ public:
     void SetBmp(UINT bitmapId) { m_nBitmapId = bitmapId; }
     void SetDeleteItemCallback(CWnd* owner, NewComboDeleteCallback callback);
     void SetCustomArrowPng(const CString& path) { m_strArrowPng = path; }
-    void SetItemClosePng(const CString& path) { m_strClosePng = path; }
+    void SetItemClosePng(const CString& path);
     // Removes one item; the selection is left to the owner.
     BOOL DeleteOneItem(int index);
     // The delete button of an item was pressed: the callback is asked.
@@ -32,6 +33,9 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
 
 private:
+    // Each row of the open list shows the delete picture, once there is a picture and a callback.
+    void ShowRowButtons();
+
     UINT m_nBitmapId = 0;
     CString m_strArrowPng;
     CString m_strClosePng;

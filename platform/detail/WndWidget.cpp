@@ -531,9 +531,12 @@ bool WndWidget::SendMouse(UINT msg, QMouseEvent* me, bool fromInner) {
                 DragSize d{win, top->Hwnd(), static_cast<int>(hit), global, win->geometry(), {}, {}};
                 const bool limits = AskMinMax(d.hwnd, d.minTrack, d.maxTrack);
                 RECT rc;
-                // A window that sets limits is resized here, step by step; others by the window system.
+                // A window that sets limits is resized here, step by step; others by the window system,
+                // which is not let resize a window without a sizing frame (or maximise box).
+                const WndState* ws = StateOf(d.hwnd);
+                const bool systemSizes = ws && (ws->style & (WS_THICKFRAME | WS_MAXIMIZEBOX));
                 const bool watcher = limits || SizedRect(d, global, rc);
-                if (!watcher)
+                if (!watcher && systemSizes)
                     if (QWindow* qw = win->windowHandle(); qw && qw->startSystemResize(EdgesOf(hit))) return true;
                 g_size = d;
                 return true;

@@ -6,6 +6,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -85,6 +87,29 @@ const CurlApi* Curl() {
 }
 
 int AbortCheck(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return g_abort.load() ? 1 : 0; }
+
+// The sockets of the requests under way. libcurl asks whether to go on about once a second while
+// a reply is awaited; an abort shuts these down, so a request waiting on its peer ends at once
+// (a quit does not wait a second more for each of them).
+std::mutex g_socketMutex;
+std::set<curl_socket_t> g_sockets;
+
+curl_socket_t OpenSocket(void*, curlsocktype, curl_sockaddr* address) {
+    const curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (fd == CURL_SOCKET_BAD) return fd;
+    std::lock_guard lock(g_socketMutex);
+    if (g_abort) ::shutdown(fd, SHUT_RDWR);
+    g_sockets.insert(fd);
+    return fd;
+}
+
+int CloseSocket(void*, curl_socket_t fd) {
+    {
+        std::lock_guard lock(g_socketMutex);
+        g_sockets.erase(fd);
+    }
+    return ::close(fd);
+}
 
 std::size_t Append(char* data, std::size_t size, std::size_t count, void* user) {
     static_cast<std::string*>(user)->append(data, size * count);
@@ -205,7 +230,12 @@ void SetHttpTimeouts(int connectMs, int stallMs, int totalMs) {
     g_totalMs = totalMs > 0 ? totalMs : 600000;
 }
 
-void SetHttpAbort(bool abort) { g_abort = abort; }
+void SetHttpAbort(bool abort) {
+    std::lock_guard lock(g_socketMutex);
+    g_abort = abort;
+    if (abort)
+        for (const curl_socket_t fd : g_sockets) ::shutdown(fd, SHUT_RDWR);
+}
 
 std::string HttpCookieFile() { return CStringToUtf8(platform::PathJoin(platform::UserConfigDir(), u"cookie.txt")); }
 
@@ -242,6 +272,8 @@ int HttpPerform(const HttpCall& call, HttpReply& reply) {
     api->setopt(h, CURLOPT_NOSIGNAL, 1L);
     api->setopt(h, CURLOPT_NOPROGRESS, 0L);
     api->setopt(h, CURLOPT_XFERINFOFUNCTION, AbortCheck);
+    api->setopt(h, CURLOPT_OPENSOCKETFUNCTION, OpenSocket);
+    api->setopt(h, CURLOPT_CLOSESOCKETFUNCTION, CloseSocket);
     api->setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(g_connectMs.load()));
     api->setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     api->setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((g_stallMs.load() + 999) / 1000));
@@ -261,7 +293,9 @@ int HttpPerform(const HttpCall& call, HttpReply& reply) {
     api->setopt(h, CURLOPT_WRITEFUNCTION, Append);
     api->setopt(h, CURLOPT_WRITEDATA, &body);
 
-    const CURLcode rc = api->perform(h);
+    CURLcode rc = api->perform(h);
+    // A request whose socket the abort shut down ended for the abort, whatever libcurl saw of it.
+    if (rc != CURLE_OK && g_abort) rc = CURLE_ABORTED_BY_CALLBACK;
     if (rc != CURLE_OK) {
         WriteLog(LOG_LEVEL_WARNING, u"HTTP request failed (%d: %S): %s", static_cast<int>(rc), api->strerror(rc), ForLog(call.url));
         if (call.keepCookies && !cookieFile.empty()) KeepCookies(api, h, cookieFile);

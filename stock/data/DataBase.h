@@ -51,6 +51,9 @@ enum DataUpdateKind : int {
     DU_DETAIL_RESET = 40,
     DU_MARKET_LIST_DONE = 41,
     DU_WEB_REPLY_REFUSED = 43,  // a web service's reply was refused; lParam: the text id telling the user
+    // A later attempt of a web service that was told unreadable: LOWORD(lParam) the text id of its
+    // outcome (0: it was answered readably), HIWORD(lParam) the service's unreadable-reply text id.
+    DU_WEB_REPLY_OUTCOME = 44,
     DU_USER_HABIT = 181,
 };
 

@@ -184,13 +184,6 @@ BOOL CDlgLogin::OnInitDialog() {
     const int height = haveBack ? bm.bmHeight : (m_bNewBk ? kNewHeight : kClassicHeight);
     MoveWindow(0, 0, width, height);
 
-    CString t1, t2;
-    CClientConfig::GetRegDemoText(t1, t2);
-    m_strLinks[0] = m_bNewBk ? t2 : t1;
-    CClientConfig::GetRegRealText(t1, t2);
-    m_strLinks[1] = m_bNewBk ? t2 : t1;
-    CClientConfig::GetRegPwdText(t1, t2);
-    m_strLinks[2] = m_bNewBk ? t2 : t1;
     if (m_bNewBk) m_checkRemember.ShowWindow(SW_HIDE);
 
     ApplyLanguage(m_nLangShown);
@@ -283,8 +276,9 @@ BOOL CDlgLogin::OnInitDialog() {
         m_editPassword.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_fontNewPassword.GetSafeHandle()), TRUE);
         SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_fontNewDialog.GetSafeHandle()), TRUE);
         m_comboAccount.SetCustomArrowPng(m_strImgDir + u"cmb_arrow.png");
-        m_comboAccount.SetItemClosePng(m_strImgDir + u"cmb_close.png");
     }
+    // Each saved account's row carries its delete button, in either look.
+    m_comboAccount.SetItemClosePng(m_strImgDir + u"cmb_close.png");
     m_editPassword.SetPasswordChar(u'*');
     UpdateData(FALSE);
     ApplyLayout();
@@ -485,6 +479,14 @@ void CDlgLogin::ApplyLanguage(int lang) {
     if (!CLangPublic::GetInstance()->SetLang(m_nLangShown)) OutputDebugStringW(u"加载语言库失败!");
     if (CWnd* w = GetSafeHwnd() ? GetDlgItem(4072) : nullptr) w->SetWindowText(LANG_TEXT(12041));
     if (CWnd* w = GetSafeHwnd() ? GetDlgItem(4074) : nullptr) w->SetWindowText(LANG_TEXT(12045));
+    // The links' texts: the configured ones, else the catalogue's in the language shown now.
+    CString t1, t2;
+    CClientConfig::GetRegDemoText(t1, t2);
+    m_strLinks[0] = m_bNewBk ? t2 : t1;
+    CClientConfig::GetRegRealText(t1, t2);
+    m_strLinks[1] = m_bNewBk ? t2 : t1;
+    CClientConfig::GetRegPwdText(t1, t2);
+    m_strLinks[2] = m_bNewBk ? t2 : t1;
     if (m_btnLogin.GetSafeHwnd()) m_btnLogin.SetWindowText(LANG_TEXT(8264));
     LoadAccountLabel();
     if (m_comboAccount.GetSafeHwnd()) m_comboAccount.Invalidate();

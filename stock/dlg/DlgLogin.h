@@ -181,6 +181,8 @@ public:
     bool IsNewBackground() const { return m_bNewBk; }
     CString GetAccountText() const { return m_strAccount; }
     CString GetAccountLabel() const { return m_strAccountLabel; }
+    // The link drawn in region 18 + i (0 demo, 1 real account, 2 forgotten password).
+    const CString& GetLinkText(int i) const { return m_strLinks[i]; }
 
     CNewComboBox m_comboAccount;
     CSkinEdit m_editPassword;

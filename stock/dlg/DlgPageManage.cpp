@@ -57,6 +57,19 @@ bool SaveNamedPage(IPageHost& host, const CString& name, int index, HWND owner) 
     return false;
 }
 
+// "Delete page X?" as a sentence of the interface language: English and Vietnamese set the
+// name apart from the words after it, and the question ends in one mark.
+CString DeleteQuestion(const CString& name) {
+    const int lang = CTextRes::GetInstance()->GetLangType();
+    CString tail = Text(18756);
+    tail.Trim();
+    CString question = Text(18752) + name;
+    if ((lang == LANG_ENG || lang == LANG_VIE) && !tail.IsEmpty() && tail != u"?") question += u" ";
+    question += tail;
+    if (tail.IsEmpty() || tail[tail.GetLength() - 1] != u'?') question += u"?";
+    return question;
+}
+
 // The user's setting that keeps the system page's row in the list.
 constexpr const char16_t* kPageSection = u"PageManage";
 constexpr const char16_t* kSystemPageRow = u"SystemPageRow";
@@ -262,7 +275,7 @@ void CDlgPageManage::OnDelete() {
     if (sel < 0) return;
     const _LayoutInfo page = m_items[static_cast<std::size_t>(sel)];
     if (!CanDeletePage(page)) return;
-    const CString question = Text(18752) + page.name + Text(18756) + u"?";
+    const CString question = DeleteQuestion(page.name);
     if (SkinMessageBox(question, MB_YESNO, m_hWnd) != IDYES) return;
     DeletePage(page.name);
     m_items.erase(m_items.begin() + sel);

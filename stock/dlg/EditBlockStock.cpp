@@ -1,5 +1,6 @@
 #include "dlg/EditBlockStock.h"
 
+#include "dlg/JoinedText.h"
 #include "dlg/ProductBlockList.h"
 
 #include <algorithm>
@@ -474,9 +475,7 @@ CEditBlockStock::AddResult CEditBlockStock::AppendProduct(BlockSymbolList& copy,
     if (!CData::GetInstance()->GetDict().GetSymbolInfo(id, &info)) return AddResult::Skipped;
     if (std::any_of(copy.begin(), copy.end(), [id](const BlockSymbol& s) { return s.id == id; })) return AddResult::Skipped;
     if (static_cast<int>(copy.size()) >= kMaxProducts) {
-        CString text;
-        text.Format(u"%s%d,%s", LANG_TEXT(23412).GetString(), kMaxProducts, LANG_TEXT(23416).GetString());
-        SkinMessageBox(text);
+        SkinMessageBox(joined::LimitNotice(23412, kMaxProducts, 23416).GetString());
         return AddResult::Full;
     }
     info.marketKey[3] = 0;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "dlg/JoinedText.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
 #include "dlg/FormulaDialogLook.h"
@@ -134,7 +135,7 @@ void CKlineDlgChangeIndexParam::LoadParams() {
     if (!m_pRecord) return;
     const int count = m_pRecord->ParamCount();
     if (count == 0) {
-        SkinMessageBox((m_pRecord->name + LANG_TEXT(18636)).GetString());
+        SkinMessageBox(joined::NamedNotice(m_pRecord->name, 18636).GetString());
         EndDialog(0);
         return;
     }

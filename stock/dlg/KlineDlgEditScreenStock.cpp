@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "dlg/JoinedText.h"
 #include "controls/MemDCLy.h"
 #include "core/TraceLog.h"
 #include "core/ColorManager.h"
@@ -555,7 +556,7 @@ void CKlineDlgEditScreenStock::OnOK() {
     } else {
         if (!m_pRecord) return;
         if (store.IsFormularNameUsed(m_strName, m_pRecord)) {
-            SkinMessageBox((m_strName + LANG_TEXT(18656)).GetString());
+            SkinMessageBox(joined::NamedNotice(m_strName, 18656).GetString());
             return;
         }
         if (m_pRecord->data.isSystem && SkinMessageBox(LANG_TEXT(18660).GetString(), MB_YESNO) != IDYES) return;

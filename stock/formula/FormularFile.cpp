@@ -325,8 +325,10 @@ bool SerializeFormularFile(bool load, CFormularList& working, CFormularList* cop
     platform::ReplaceOptions options;
     options.temp = userPath + u"备份";
     options.makeFolder = true;
-    // Writable again first: the new file takes the library's permission bits.
-    ::chmod(FsPath(userPath).c_str(), S_IRUSR | S_IWUSR);
+    // The new file takes the library's permission bits: the owner's reading and writing are given
+    // back to a library made read-only, the rest of its mode kept (it holds no secret).
+    if (struct stat st {}; ::stat(FsPath(userPath).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::chmod(FsPath(userPath).c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
     if (!platform::ReplaceFileWhole(userPath, content, options)) {
         Log(u"formular: the library could not be saved; the file as it was is kept");
         return false;

@@ -16,6 +16,7 @@
 #include <map>
 
 #include "Gold/GoldTrader/TradeData.h"
+#include "dlg/JoinedText.h"
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -825,10 +826,7 @@ bool CReportView::OnBoardCommand(UINT id) {
             const std::int32_t product = GetCurBlock();
             if (product <= 0) return true;
             if (zx.AddToBlock(block, product) == -1) {
-                CString text;
-                text.Format(u"%s%d,%s", CTextRes::GetInstance()->LoadStringW(23412, 1).GetString(), CZiXuan::kMaxIds,
-                            CTextRes::GetInstance()->LoadStringW(23420, 1).GetString());
-                SkinMessageBox(text);
+                SkinMessageBox(joined::LimitNotice(23412, CZiXuan::kMaxIds, 23420).GetString());
                 return true;
             }
             zx.SaveBlocks();

@@ -307,7 +307,7 @@ void CDlgReportHtml::OpenPage(int kind) {
     // The statement's sign-on goes out before the view is made: starting the page engine can
     // take seconds, and the answer is then there to be told with the busy page.
     const bool begun = kind == 0 && !m_pView;
-    if (begun) BeginReport(false);
+    if (begun) BeginReport(m_bBusyShown);
     EnsureView();
     const CString busy = GetBusyPage();
     CDomainUpdateMgr* domains = CDomainUpdateMgr::GetInstance();
@@ -378,7 +378,9 @@ void CDlgReportHtml::RefreshPage() {
     int urlKind = 0;
     switch (m_nPageKind) {
     case 0:
-        // The statement shown stays until the one asked for comes.
+        // The statement shown stays until the one asked for comes; the busy page's wait, or its
+        // note and "try again", is told again in the new language (the note's outage is over: the
+        // new sign-on has begun).
         SetWindowText(LANG_TEXT(8496));
         BeginReport(false);
         break;

@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kLoginApiMaxBase64 = 4095;  // 23 cipher blocks; a longer parameter is refused
 constexpr UINT kLoginApiUnreadableReplyText = 41900;  // the status line: the web sign-in answered unreadably
+constexpr UINT kLoginApiNoAnswerText = 41952;          // the status line: the web sign-in was not answered
 
 CString ApiUser() {
     CString user = CClientConfig::GetString(u"PhoneAccount", u"LoginName", u"");
@@ -105,6 +106,7 @@ bool CLoginApi::ParseReply(const std::string& body) {
     Json::Value root;
     // Unreadable: no JSON object, or no result code as text (a refusal still names its code).
     const bool readable = webjson::Parse(body, root) && root.isObject() && root.isMember("code") && root["code"].isString();
+    m_bLastReadable = readable;
     if (!readable || webjson::String(root, "code") != "success") {
         WriteLogLimitedF(LOG_LEVEL_WARNING, "web: login API reply", u"loginApi reply refused (%d bytes)", static_cast<int>(body.size()));
         if (!readable) CState::GetInstance()->Notify(DU_WEB_REPLY_REFUSED, kLoginApiUnreadableReplyText);
@@ -123,8 +125,14 @@ bool CLoginApi::ParseReply(const std::string& body) {
 }
 
 void CLoginApi::OnReply(WPARAM wParam, LPARAM cookie) {
-    if (wParam == 0) return;
+    // A note on the status line about an earlier unreadable reply gives way to this attempt's
+    // outcome: not answered, or answered readably (the note goes).
+    if (wParam == 0) {
+        CState::GetInstance()->Notify(DU_WEB_REPLY_OUTCOME, MAKELPARAM(kLoginApiNoAnswerText, kLoginApiUnreadableReplyText));
+        return;
+    }
     const std::string body = CHttpAsyncRequest::TakeReplyBody(wParam);
-    ParseReply(body);
+    if (ParseReply(body) || m_bLastReadable)
+        CState::GetInstance()->Notify(DU_WEB_REPLY_OUTCOME, MAKELPARAM(0, kLoginApiUnreadableReplyText));
     PostMessage(m_hNotify, WM_LOGINAPI_TOKEN_READY, static_cast<WPARAM>(cookie), m_token.held ? 1 : 0);
 }

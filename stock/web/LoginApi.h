@@ -59,5 +59,6 @@ private:
     HWND m_hNotify = nullptr;
     std::chrono::steady_clock::time_point m_receipt;
     LoginApiToken m_token;
+    bool m_bLastReadable = false;  // the last reply was one the sign-in could read
     CHttpAsyncRequest m_request;
 };

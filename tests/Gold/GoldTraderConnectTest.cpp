@@ -139,6 +139,34 @@ TEST_F(SessionTest, RefusedLoginShowsTheResultAndOffersTheButton) {
     EXPECT_TRUE(shown);
 }
 
+// What the session's status line says (the network tip's trade line reads it) speaks the language
+// chosen after it was said: a refused login, a link that failed, the countdown to the next try.
+TEST_F(SessionTest, TheStatusLineSpeaksALanguageChosenAfterIt) {
+    ASSERT_TRUE(dlg->CreateHidden(nullptr));
+    dlg->OnStartConnect(0, 0);
+    dlg->OnConnect(0, 0);
+    dlg->OnLoginResult(0, 1);
+    platform::PumpPending();
+    ASSERT_EQ(dlg->GetChannelState(0), CS_IDLE);
+    const int before = CTextRes::GetInstance()->GetLangType();
+    const auto said = [&](int lang) {
+        CTextRes::GetInstance()->SetLangType(lang);
+        return dlg->GetStatusLineText();
+    };
+    EXPECT_EQ(said(0), CTextRes::GetInstance()->LoadStringW(8009, 1) + u"(1)");
+    EXPECT_EQ(said(2), CTextRes::GetInstance()->LoadStringW(8009, 1) + u"(1)");
+    EXPECT_NE(said(2), said(0));
+    ShowLoginStatus(0, TLS_TRANSFER_FAILED, 0);
+    EXPECT_EQ(said(3), CTextRes::GetInstance()->LoadStringW(7016, 1));
+    ShowLoginStatus(0, TLS_COUNTDOWN, 0);
+    for (int i = 0; i < 14; ++i) form->OnTimer(CLoginDlg::kCountdownTimer);
+    CString zero;
+    zero.Format(CTextRes::GetInstance()->LoadStringW(8791, 1), 0);
+    EXPECT_NE(said(0), said(3));
+    EXPECT_EQ(said(3), zero);
+    CTextRes::GetInstance()->SetLangType(before);
+}
+
 TEST_F(SessionTest, ClosingAChannelDropsItsQueuedResults) {
     ASSERT_TRUE(dlg->CreateHidden(nullptr));
     dlg->OnStartConnect(0, 0);

@@ -31,6 +31,7 @@
 #include "GoldTrade.h"
 #include "TradeWindowHost.h"
 #include "Gold/GoldTrader/DlgIndent.h"
+#include "Gold/GoldTrader/DlgTradeSetting.h"
 #include "data/Data.h"
 #include "data/ZiXuan.h"
 #include "dlg/DialogShowHook.h"
@@ -405,6 +406,10 @@ TEST_F(LanguageSkinSwitch, EveryOpenWindowTakesTheMenusLanguageAtOnce) {
     ASSERT_TRUE(positions);
     CZiXuan& lists = CData::GetInstance()->GetZiXuan();
     lists.AddBlock(CZiXuan::kHeldBlockName);
+    CTradeWindowHost& trade = CGoldTrade::GetInstance()->GetWindowHost();
+    trade.ShowTradeSettings();
+    CDlgTradeSetting* settings = trade.SettingsDlg();
+    ASSERT_TRUE(settings && settings->IsWindowVisible());
 
     for (int lang : {LANG_VIE, LANG_ENG, LANG_CHT, LANG_VIE}) {
         SCOPED_TRACE(testing::Message() << "language " << lang);
@@ -437,6 +442,20 @@ TEST_F(LanguageSkinSwitch, EveryOpenWindowTakesTheMenusLanguageAtOnce) {
             << U8(panel->GetTabCaption(CDlgIndent::TAB_POSITIONS));
         EXPECT_EQ(U8(panel->GetTabCaption(CDlgIndent::TAB_EVENTS)), Catalogued(8645, lang));
         EXPECT_EQ(U8(positions->GetItemText(0, 0)), Catalogued(9870, lang));
+        // The positions list's close-mode tip (confirmation is the mode here).
+        EXPECT_EQ(U8(panel->GetCloseModeTip()), Catalogued(13270, lang));
+        // The trade settings window left open: its title, tabs and buttons.
+        CString text;
+        settings->GetWindowText(text);
+        EXPECT_EQ(U8(text), Catalogued(12914, lang));
+        ASSERT_EQ(settings->m_tab.m_items.size(), 2u);
+        EXPECT_EQ(U8(settings->m_tab.m_items[0].caption), Catalogued(11289, lang));
+        EXPECT_EQ(U8(settings->m_tab.m_items[1].caption), Catalogued(11297, lang));
+        for (const auto& [button, id] : {std::pair<CWnd*, unsigned>{&settings->m_btnOk, 9230}, {&settings->m_btnCancel, 9234},
+                                         {&settings->m_btnRestore, 41360}}) {
+            button->GetWindowText(text);
+            EXPECT_EQ(U8(text), Catalogued(id, lang));
+        }
         // The watch-list manager opened now: the default and held lists in this language.
         std::vector<std::string> named;
         DialogShowHook<CEditBlockStock>::Set([&named](CEditBlockStock& shown) {
@@ -460,4 +479,5 @@ TEST_F(LanguageSkinSwitch, EveryOpenWindowTakesTheMenusLanguageAtOnce) {
         EXPECT_EQ(std::find(named.begin(), named.end(), Catalogued(25784, LANG_CHS)), named.end());
         EXPECT_EQ(std::find(named.begin(), named.end(), Catalogued(25788, LANG_CHS)), named.end());
     }
+    settings->ShowWindow(SW_HIDE);
 }

@@ -34,6 +34,7 @@
 #include "Gold/GoldTrader/PushNotice.h"
 #include "Gold/GoldTrader/TradeEventText.h"
 #include "views/PaneManager.h"
+#include "platform/SysColor.h"
 #include "web/DlgLiveRoom.h"
 #include "web/NewPopDlg.h"
 #include "TradeSessionHooks.h"
@@ -1338,6 +1339,56 @@ TEST_F(MainFrameTest, MiniModeSwitchKeepsTheTradeWindowsAndBringsBackTheFloating
     CDlgWaiting::ReleaseShared();
     dock->Show(CPaneManager::STATE_DOCKED, panel);
     popup.DestroyWindow();
+    CDlgMiniMode::Destroy();
+    CDlgMiniMode::GetHooks() = CDlgMiniMode::Hooks{};
+    app.m_pMainWnd = nullptr;
+}
+
+// The mini window's trade-pane button shows the pane docked in the main window where the user
+// sees it: floating, in view and above the mini window, not in the hidden main window.
+TEST_F(MainFrameTest, TheMiniWindowsTradePaneButtonShowsThePaneWhereItIsSeen) {
+    using namespace platform::testinput;
+    CVelmoraApp app;
+    app.m_pMainWnd = frame_.get();
+    app.m_bMainWndShown = 1;
+    InstallMiniModeHooks();
+    const auto click = [](CWnd* button) {
+        ASSERT_TRUE(button && button->GetSafeHwnd() && button->IsWindowVisible());
+        CRect rc;
+        button->GetClientRect(&rc);
+        SendMouse(button->GetSafeHwnd(), Mouse::Move, Button::None, rc.CenterPoint());
+        SendClick(button->GetSafeHwnd(), rc.CenterPoint());
+        platform::PumpPending();
+    };
+    CPaneManager* dock = CPaneManager::GetInstance();
+    CDlgIndent* panel = CGoldTrade::GetInstance()->GetWindowHost().Panel();
+    ASSERT_TRUE(dock && panel && panel->GetSafeHwnd());
+    dock->Show(CPaneManager::STATE_DOCKED, panel);
+    platform::PumpPending();
+    ASSERT_EQ(panel->GetTopLevelParent(), frame_.get());
+
+    click(&frame_->m_wndTitleBar.m_wndTopLogo.m_buttons[CTopLogoWnd::BTN_MINI]);
+    CDlgMiniMode* mini = CDlgMiniMode::GetInstance();
+    ASSERT_TRUE(mini && mini->IsWindowVisible());
+    ASSERT_FALSE(frame_->IsWindowVisible());
+    click(mini->GetDlgItem(6507));
+    CWnd* shown = panel->GetTopLevelParent();
+    ASSERT_TRUE(shown);
+    EXPECT_NE(shown, frame_.get()) << "not in the hidden main window";
+    EXPECT_TRUE(shown->IsWindowVisible());
+    EXPECT_TRUE(panel->IsWindowVisible());
+    EXPECT_EQ(dock->GetState(), CPaneManager::STATE_FLOATING);
+    EXPECT_TRUE(shown->GetExStyle() & WS_EX_TOPMOST) << "above the mini window, which stays on top";
+    CRect rc, screen(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+    shown->GetWindowRect(&rc);
+    EXPECT_TRUE(CRect().IntersectRect(&rc, &screen)) << "on the screen";
+
+    // Back to the main window: the pane keeps floating, no longer above every window.
+    click(mini->GetDlgItem(6502));
+    EXPECT_TRUE(frame_->IsWindowVisible());
+    EXPECT_FALSE(shown->GetExStyle() & WS_EX_TOPMOST);
+    dock->Show(CPaneManager::STATE_DOCKED, panel);
+    platform::PumpPending();
     CDlgMiniMode::Destroy();
     CDlgMiniMode::GetHooks() = CDlgMiniMode::Hooks{};
     app.m_pMainWnd = nullptr;

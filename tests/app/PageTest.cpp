@@ -812,6 +812,52 @@ TEST_F(PageTest, EveryPageManagerButtonWorksByClickAndKeyAndWhatItAsksIsSeen) {
     CDlgMessage::SetShowHook(nullptr);
 }
 
+// Deleting a page asks as a sentence of the interface language.
+TEST_F(PageTest, TheDeleteQuestionReadsAsASentence) {
+    using namespace platform::testinput;
+    view().InitDefaultPage();
+    const struct {
+        int lang;
+        const char* question;
+    } cases[] = {
+        {LANG_CHS, "确定删除页面Trang1吗?"},
+        {LANG_ENG, "Delete Layout Trang1?"},
+        {LANG_VIE, "Xóa bố cục Trang1 không?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        CLangPublic::GetInstance()->SetLang(c.lang);
+        {
+            CDlgPageManage save(&view(), CDlgPageManage::kSaveMode);
+            for (const _LayoutInfo& i : std::list<_LayoutInfo>(view().GetPageList())) save.DeletePage(i.name);
+            ASSERT_TRUE(save.AddPage(u"Trang1"));
+        }
+        messages.clear();
+        CDlgPageManage::SetShowHook([&](CDlgPageManage& dlg) {
+            if (!dlg.IsWindowVisible()) dlg.ShowWindow(SW_SHOW);
+            platform::PumpPending();
+            auto* list = dynamic_cast<CListBox*>(dlg.GetDlgItem(998));
+            ASSERT_TRUE(list);
+            RECT r{};
+            list->GetItemRect(1, &r);
+            SendClick(list->GetSafeHwnd(), POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+            platform::PumpPending();
+            CWnd* button = dlg.GetDlgItem(1008);
+            CRect rc;
+            button->GetClientRect(&rc);
+            SendClick(button->GetSafeHwnd(), rc.CenterPoint());
+            platform::PumpPending();
+            if (dlg.ContinueModal()) dlg.EndDialog(IDCANCEL);
+        });
+        view().SendMessage(WM_COMMAND, 33206, 0);
+        platform::PumpPending();
+        CDlgPageManage::SetShowHook(nullptr);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], c.question);
+    }
+    CLangPublic::GetInstance()->SetLang(LANG_CHS);
+}
+
 // The charts' floating drawing palettes do not stay on screen when the main window hides (the
 // tray, a re-login), and a hidden frame leaves them where they are when it shows again.
 TEST_F(PageTest, HidingTheMainWindowHidesTheChartsDrawingPalettes) {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -176,6 +177,7 @@ TEST_F(Http, TransportFailuresReturnTheLibcurlCodeAndMaskTheLog) {
 // inside the TLS library when the process's exit handlers tear it down.
 TEST_F(Http, AbortEndsARequestUnderWayAndRefusesNewOnes) {
     HttpTestServer server(Echo(), false);
+    std::chrono::steady_clock::duration waited{};
     std::atomic<int> rc{-1};
     const std::string hang = server.Url("/hang");
     ASSERT_TRUE(platform::StartWorkerThread([&rc, hang] {
@@ -187,10 +189,35 @@ TEST_F(Http, AbortEndsARequestUnderWayAndRefusesNewOnes) {
     SetHttpAbort(true);
     ASSERT_TRUE(platform::WaitForWorkerThreads(kEventWaitMs)) << "the worker ends without the server";
     EXPECT_EQ(rc.load(), CURLE_ABORTED_BY_CALLBACK);
+    SetHttpAbort(false);
+
+    // Ended at once, not at libcurl's next look at the abort (about a second on): a quit with
+    // several requests waiting spends no second more on them. Many requests, each ended by the
+    // abort, show it: twenty of them take seconds looked at one by one.
+    std::atomic<int> ended{0};
+    for (int i = 0; i < 20; ++i) {
+        const int before = server.requests();
+        ASSERT_TRUE(platform::StartWorkerThread([&ended, hang] {
+            std::string b;
+            int n = 0;
+            if (HttpRequest("", hang.c_str(), nullptr, &b, &n, FALSE, FALSE) == CURLE_ABORTED_BY_CALLBACK) ++ended;
+        }));
+        ASSERT_TRUE(platform::PumpUntil([&] { return server.requests() > before; }, kEventWaitMs));
+        const auto at = std::chrono::steady_clock::now();
+        SetHttpAbort(true);
+        ASSERT_TRUE(platform::WaitForWorkerThreads(kEventWaitMs));
+        waited += std::chrono::steady_clock::now() - at;
+        SetHttpAbort(false);
+    }
+    EXPECT_EQ(ended.load(), 20);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 2000)
+        << "each request ends when its socket is shut, not at libcurl's next look a second on";
+    SetHttpAbort(true);
+    const int sent = server.requests();
     std::string body = "untouched";
     int length = -1;
     EXPECT_EQ(HttpRequest("", server.Url("/page").c_str(), nullptr, &body, &length, FALSE, FALSE), CURLE_ABORTED_BY_CALLBACK);
-    EXPECT_EQ(server.requests(), 1) << "nothing sent after the abort";
+    EXPECT_EQ(server.requests(), sent) << "nothing sent after the abort";
     SetHttpAbort(false);
     EXPECT_EQ(HttpRequest("", server.Url("/page").c_str(), nullptr, &body, &length, FALSE, FALSE), 0);
     EXPECT_EQ(body, "GET /page []");

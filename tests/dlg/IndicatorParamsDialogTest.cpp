@@ -196,6 +196,11 @@ TEST_F(IndicatorParamsDialog, FormulaWithoutParametersOrUnknownName) {
     });
     EXPECT_EQ(Run(0, 5, [](CKlineDlgChangeIndexParam&) {}, u"BARE"), 0);
     EXPECT_EQ(told, CString(u"BARE") + LANG_TEXT(18636));
+    // In the languages that separate words the name stands apart from the sentence about it.
+    CTextRes::GetInstance()->SetLangType(LANG_VIE);
+    EXPECT_EQ(Run(0, 5, [](CKlineDlgChangeIndexParam&) {}, u"BARE"), 0);
+    EXPECT_EQ(std::u16string(told.view()), u"BARE: Chỉ báo này không cần tham số");
+    CTextRes::GetInstance()->SetLangType(LANG_CHS);
     CData::GetInstance()->GetKLineData().RemoveFormular(bare);
 
     bool rowShown = true;

@@ -31,6 +31,10 @@
 #include "views/TradeCell.h"
 #include "outside/zpconnect/ZpProtocol.h"
 #include <fstream>
+#include <sstream>
+#include <thread>
+#include <cmath>
+#include <chrono>
 #include "platform/Utf.h"
 #include "sim/gateway/GatewayServer.h"
 
@@ -316,3 +320,43 @@ TEST_F(CloseDeviationE2E, ADepthTilesOneClickBuyCarriesTheDeviationSetting) {
 }
 
 }  // namespace
+
+// The expected profit is the one of the price the window shows, in the same repaint: the window
+// takes the feed's newest quote, while the store's product entry is priced by a notice still
+// waiting in the queue (the panel's row follows it a moment later).
+TEST_F(CloseDeviationE2E, TheExpectedProfitIsThatOfTheShownPrice) {
+    const _st_Data2_Pos pos = OpenByOneClick(1.00);
+    ASSERT_NE(pos.id, 0u);
+    dlg->CancelOrderOrClose(gold, pos.id, 0);
+    CDlgPingCang* close = host.CloseDlg();
+    ASSERT_TRUE(close && close->IsWindowVisible());
+    const TradeProductEntry* entry = CTradeData::GetInstance()->FindProductById(gold);
+    ASSERT_TRUE(entry && entry->symbol);
+    const double contract = entry->symbol->ContractSize;
+    const bool buy = pos.Direction == 1;
+    for (int round = 0; round < 4; ++round) {
+        // Not pumping: the feed's thread stores the quote, the trade store's notice waits.
+        const double entryPrice = buy ? entry->sell : entry->buy;
+        TradeQuote q;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
+        while (!(tradesvc::GetQuote(gold, q) && std::fabs((buy ? q.sell : q.buy) - entryPrice) > 1e-9) &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        const double shown = buy ? q.sell : q.buy;
+        ASSERT_GT(std::fabs(shown - entryPrice), 1e-9) << "the quote never moved";
+        close->SendMessage(WM_TIMER, CDlgPingCang::kQuoteTimer, 0);
+        const std::vector<CString> lines = close->ViewLines();
+        ASSERT_EQ(lines.size(), 4u);
+        // The price line shows the sell and the buy price; the last line the expected profit.
+        std::istringstream prices(U8(lines[1]).substr(U8(LANG_TEXT(12569)).size()));
+        double sell = 0, buyPrice = 0;
+        prices >> sell >> buyPrice;
+        EXPECT_NEAR(buy ? sell : buyPrice, shown, 0.005) << U8(lines[1]);
+        const double expected = std::round((buy ? shown - pos.OpenPrice : pos.OpenPrice - shown) * contract * pos.Lots * 100) / 100;
+        const std::string profitLine = U8(lines[3]);
+        const double profit = std::stod(profitLine.substr(profitLine.rfind(' ') + 1));
+        EXPECT_NEAR(profit, expected, 0.005) << "at " << shown << " opened " << pos.OpenPrice << ": " << profitLine;
+        platform::PumpPending();
+    }
+    close->OnCancelButton();
+}

@@ -885,6 +885,60 @@ TEST_F(WebPagesEndToEnd, TheReportSaysALateStatementAndShowsItWhenItComes) {
     CTextRes::GetInstance()->SetLangType(0);
 }
 
+// A language chosen while F3's window says the statement is late: the window waits again in the
+// new language at once (not the old note, whose "try again" no longer had anything to try), and
+// what it says next, and its "try again", are in that language and work.
+TEST_F(WebPagesEndToEnd, TheReportsNotesFollowALanguageChosenMeanwhile) {
+    web->SetStatementSource(sim::BookStatement(*gateway));
+    ASSERT_TRUE(LogIn());
+    CTradeWindowHost* host = CTradeWindowHost::Current();
+    ASSERT_TRUE(host);
+    CTextRes::GetInstance()->SetLangType(LANG_ENG);
+    CDlgReportHtml::SetReportWaitMs(200);
+    web->SetDelayMs(120000);
+    host->OpenReportPage(0);
+    CDlgReportHtml* dlg = host->ReportDlg(0);
+    ASSERT_TRUE(dlg && ShownWithItsPage(dlg) && dlg->GetView());
+    PaneNote note;
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] {
+            note = ReadReportNote(dlg);
+            return note.text == "The account statement has not arrived in time." && note.retry == "Try again";
+        },
+        kWaitMs))
+        << note.text;
+    // The next wait outlasts the test: what shows after the switch is the switch's doing.
+    CDlgReportHtml::SetReportWaitMs(kWaitMs * 4);
+    CTextRes::GetInstance()->SetLangType(LANG_VIE);
+    host->ChangeLanguage();
+    std::string wait;
+    EXPECT_TRUE(platform::PumpUntil(
+        [&] {
+            wait = Eval(dlg->GetView(), u"(document.querySelector('#busy #msg') || {}).innerText || ''");
+            note = ReadReportNote(dlg);
+            return wait == U8(LANG_TEXT(26920)) && note.retry.empty();
+        },
+        kWaitMs))
+        << wait << " / " << note.text << " / " << note.retry;
+    EXPECT_EQ(wait, "Đang tải dữ liệu...");
+    // The service drops the request: told in Vietnamese, and its "try again" brings the statement.
+    web->SetRefuse(true);
+    EXPECT_TRUE(platform::PumpUntil(
+        [&] {
+            note = ReadReportNote(dlg);
+            return note.text == "Không tải được báo cáo tài khoản." && note.retry == "Thử lại";
+        },
+        kWaitMs))
+        << note.text << " / " << note.retry;
+    web->SetRefuse(false);
+    web->SetDelayMs(0);
+    Eval(dlg->GetView(), u"document.getElementById('ButtonRetry').click(); 1");
+    EXPECT_TRUE(platform::PumpUntil([&] { return ShowsTheStatement(dlg) && dlg->GetOutage() == CDlgReportHtml::Outage::None; }, kWaitMs))
+        << ReadReportNote(dlg).text;
+    CDlgReportHtml::SetReportWaitMs(0);
+    CTextRes::GetInstance()->SetLangType(0);
+}
+
 // The sign-on made after every login can still be under way when the user opens the report: that
 // one brings the statement. A second would write the same reply files, and whichever came second
 // found its file taken and was told as a failure over the statement on its way.

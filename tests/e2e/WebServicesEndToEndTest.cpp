@@ -29,6 +29,8 @@
 #include "web/RealDemoCenter.h"
 #include "web/RealDemoLogic.h"
 #include "web/WebFixture.h"
+#include "ZPStatusBar.h"
+#include "lang/TextRes.h"
 
 namespace {
 
@@ -217,6 +219,52 @@ TEST_F(WebServicesEndToEnd, UnreadableRepliesTellTheUserWhichServiceFailed) {
     wnd->m_promptHook = nullptr;
     CState::GetInstance()->RemoveWnd(watcher.GetSafeHwnd());
     watcher.DestroyWindow();
+}
+
+// The status line's note about the web sign-in tells how its last attempt went: an unreadable
+// reply is told, a later readable one takes the note away, and one that is not answered at all
+// says so instead of the unreadable reply of before.
+TEST_F(WebServicesEndToEnd, TheStatusLinesSignInNoteTellsTheLastAttempt) {
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, u"KvzTest", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1200, 40), nullptr, 0));
+    CZPStatusBar bar;
+    ASSERT_TRUE(bar.Create(&parent));
+    ASSERT_TRUE(bar.Init());
+    bar.MoveWindow(0, 0, 1200, CZPStatusBar::kHeight);
+    CRealDemoLogic::GetInstance()->SetLoginInfo(u"", u"86000001", u"demo1234", 0, 0);
+    CLoginApi* api = CLoginApi::GetInstance();
+    const std::string unreadable = CStringToUtf8(LANG_TEXT(41900)), noAnswer = CStringToUtf8(LANG_TEXT(41952));
+    const struct {
+        const char* broker;
+        bool malformed, refuse;
+        std::string shown;
+    } steps[] = {
+        {"malformed", true, false, unreadable},
+        {"plain", false, false, ""},
+        {"malformed again", true, false, unreadable},
+        {"refusing", false, true, noAnswer},
+        {"plain again", false, false, ""},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.broker);
+        server->SetMalformedAll(step.malformed);
+        server->SetRefuse(step.refuse);
+        api->SetHeld(false);
+        api->RequestToken(7);
+        std::string shown;
+        EXPECT_TRUE(platform::PumpUntil(
+            [&] {
+                shown = CStringToUtf8(bar.GetNoticeText());
+                return shown == step.shown;
+            },
+            kEventWaitMs))
+            << shown;
+        EXPECT_EQ(api->Token().held, !step.malformed && !step.refuse);
+    }
+    server->SetRefuse(false);
+    server->SetMalformedAll(false);
+    bar.DestroyWindow();
+    parent.DestroyWindow();
 }
 
 // Several clients sign in on one path with different parameters; each takes the bad kinds from

@@ -224,6 +224,45 @@ protected:
 
 // UserData on a file system of its own (in a mount namespace of the program's), filled to the
 // last byte: what the program writes is refused for want of space.
+// A user file written again through its temporary file keeps its mode (a user who opened his
+// folder to his group keeps it open); only the files that hold secrets are the owner's alone.
+TEST_F(WriteFailuresProgram, FilesWrittenAgainKeepTheirModesAndOnlySecretsAreOwnerOnly) {
+    std::unique_ptr<ChildProcess> broker = StartBroker();
+    const fs::path first = dir_.path() / "first";
+    ASSERT_EQ(Run({}, {"--write-everything", first.string()}, first), 0) << Logs();
+    const fs::path account = AccountFolder();
+    ASSERT_FALSE(account.empty());
+    const std::string lineFile = Facts(first)["linefile"];
+    ASSERT_FALSE(lineFile.empty());
+    const auto mode = [](const fs::path& f) {
+        struct stat st {};
+        return ::stat(f.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 0u;
+    };
+    // The saved accounts' passwords.
+    const fs::path secret = app_ / "UserData/User.ini";
+    EXPECT_EQ(mode(secret), 0600u);
+    const std::vector<fs::path> files = {account / "setting.ini", account / "TradeSetting.ini", account / "OrderInfo.ini",
+                                         app_ / lineFile, account / "formular.dat"};
+    for (const fs::path& f : files) {
+        ASSERT_TRUE(fs::is_regular_file(f)) << f;
+        ASSERT_EQ(::chmod(f.c_str(), 0644), 0) << f;
+    }
+    ASSERT_TRUE(ADayEarlier(secret));
+    const std::map<std::string, std::string> before = FilesUnder(app_ / "UserData");
+    const fs::path second = dir_.path() / "second";
+    ASSERT_EQ(Run({}, {"--write-everything", second.string(), "--watchlist-edit", "new:DFW2;add:XAGUSD;ok"}, second), 0) << Logs();
+    EXPECT_EQ(Facts(second)["formula"], "1");
+    const std::map<std::string, std::string> after = FilesUnder(app_ / "UserData");
+    for (const fs::path& f : files) {
+        const std::string inside = fs::relative(f, app_ / "UserData").string();
+        EXPECT_NE(before.at(inside), after.at(inside)) << f << " was written again";
+        EXPECT_EQ(mode(f), 0644u) << f;
+    }
+    EXPECT_EQ(mode(secret), 0600u);
+    broker->Signal(SIGTERM);
+    broker->Wait(10000);
+}
+
 TEST_F(WriteFailuresProgram, AFullDiskRefusesEveryWriteAndEachIsToldOnceWithItsReason) {
     const fs::path userData = app_ / "UserData", after = dir_.path() / "after";
     const std::vector<std::string> wrapper = kvz3test::FullDiskWrapper(userData, after);

@@ -8,6 +8,7 @@
 #include "dlg/DlgMessage.h"
 #include "outside/tessfeed/TessFeed.h"
 #include "platform/Profile.h"
+#include "platform/ComboRowButton.h"
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
 
@@ -251,6 +252,106 @@ TEST_F(LoginStart, EscapeClosesAnOpenLanguageListBeforeItEndsTheProgram) {
     TypeKey(dlg.GetSafeHwnd(), VK_ESCAPE);
     platform::PumpPending();
     EXPECT_EQ(host.exits, 1) << "Escape on the window itself is its cancel";
+}
+
+// A language chosen from the window's list reaches everything it draws, the three links among them.
+TEST_F(LoginStart, TheLinksSpeakTheLanguageChosenFromTheList) {
+    using namespace platform::testinput;
+    for (const int background : {0, 1}) {
+        SCOPED_TRACE(background ? "new background" : "classic background");
+        CLangPublic::GetInstance()->SetLang(0);
+        CDlgLogin& dlg = Make(true, background);
+        for (const int item : {0, 1}) {  // English, then Vietnamese
+            const CRect lang = dlg.GetRegion(4);
+            CPoint at = lang.CenterPoint();
+            dlg.ClientToScreen(&at);
+            ::SetCursorPos(at.x, at.y);
+            SendClick(dlg.GetSafeHwnd(), lang.CenterPoint());
+            platform::PumpPending();
+            ASSERT_TRUE(dlg.m_popLang.IsWindowVisible());
+            const CPoint row(dlg.m_popLang.m_items[static_cast<std::size_t>(item)].rect.CenterPoint());
+            SendMouse(dlg.m_popLang.GetSafeHwnd(), Mouse::Move, Button::None, row, 0);
+            SendClick(dlg.m_popLang.GetSafeHwnd(), row);
+            platform::PumpPending();
+            ASSERT_EQ(dlg.GetShownLanguage(), item + 2);
+            for (int i = 0; i < 3; ++i) {
+                const CString want = CTextRes::GetInstance()->LoadStringW(static_cast<UINT>(12037 + 4 * i), 1);
+                EXPECT_EQ(platform::Utf16ToUtf8(dlg.GetLinkText(i).view()), platform::Utf16ToUtf8(want.view()))
+                    << "link " << i << " in language " << item + 2;
+            }
+        }
+        login->DestroyWindow();
+        login.reset();
+    }
+}
+
+// Each saved account's row of the open list carries its delete button, in both looks: a click on
+// it asks to delete that row's account (not the one in the box) and deletes it; Shift+Delete
+// stands for the button of the row under the pointer.
+TEST_F(LoginStart, EachSavedAccountsDeleteButtonDeletesItsOwnAccount) {
+    using namespace platform::testinput;
+    const CString ini = CString((dir.path() / "UserData/User.ini").string());
+    // The program's pictures beside it, as in its folder.
+    std::filesystem::create_directories(dir.path() / "img");
+    const std::filesystem::path pictures = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "img";
+    for (const char* name : {"cmb_close.png", "cmb_arrow.png"})
+        std::filesystem::copy_file(pictures / name, dir.path() / "img" / name, std::filesystem::copy_options::overwrite_existing);
+    for (const int background : {0, 1}) {
+        SCOPED_TRACE(background ? "new background" : "classic background");
+        std::filesystem::create_directories(dir.path() / "UserData");
+        WritePrivateProfileStringW(u"account", u"count", u"3", ini);
+        const char16_t* names[] = {u"demo", u"86000001", u"86000002"};
+        for (int i = 0; i < 3; ++i) {
+            const CString k = CString(std::to_string(i + 1).c_str());
+            WritePrivateProfileStringW(u"account", u"name" + k, names[i], ini);
+            WritePrivateProfileStringW(u"account", u"lasttime" + k, CString(std::to_string(300 - i).c_str()), ini);
+            WritePrivateProfileStringW(u"account", u"check" + k, u"0", ini);
+        }
+        CDlgLogin& dlg = Make(true, background);
+        ASSERT_EQ(dlg.m_comboAccount.GetCount(), 3);
+        CString inBox;
+        dlg.m_comboAccount.GetWindowText(inBox);
+        ASSERT_EQ(inBox, u"demo");
+        std::vector<CString> asked;
+        CDlgMessage::SetShowHook([&](CDlgMessage& m) {
+            asked.push_back(m.m_strText);
+            m.EndDialog(m.FirstResult());
+        });
+        const HWND box = dlg.m_comboAccount.GetSafeHwnd();
+        const auto rowButton = [&](int row) {
+            dlg.m_comboAccount.ShowDropDown(TRUE);
+            platform::PumpPending();
+            RECT r{};
+            EXPECT_TRUE(platform::ComboRowButtonRect(box, row, &r)) << "row " << row << " shows its delete button";
+            return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        };
+        // The button of the second row: its own account goes.
+        const CPoint second = rowButton(1);
+        ClickComboList(box, POINT{second.x, second.y});
+        platform::PumpPending();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_NE(asked[0].Find(u"86000001"), -1) << platform::Utf16ToUtf8(asked[0].view());
+        EXPECT_EQ(asked[0].Find(u"demo"), -1) << platform::Utf16ToUtf8(asked[0].view());
+        ASSERT_EQ(dlg.m_comboAccount.GetCount(), 2);
+        CString left;
+        dlg.m_comboAccount.GetLBText(1, left);
+        EXPECT_EQ(left, u"86000002");
+        // Shift+Delete with the pointer over the second row: that row's account is asked about.
+        const CPoint over = rowButton(1);
+        PointAtComboList(box, POINT{over.x - 40, over.y});
+        ASSERT_EQ(platform::ComboMarkedRow(box), 1);
+        const HWND edit = ::GetWindow(box, GW_CHILD);  // the box's edit part has the keys
+        SendKey(edit, VK_SHIFT, true, nullptr, kShift);
+        TypeKey(edit, VK_DELETE, nullptr, kShift);
+        SendKey(edit, VK_SHIFT, false);
+        platform::PumpPending();
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_NE(asked[1].Find(u"86000002"), -1) << platform::Utf16ToUtf8(asked[1].view());
+        EXPECT_EQ(dlg.m_comboAccount.GetCount(), 1);
+        CDlgMessage::SetShowHook(nullptr);
+        login->DestroyWindow();
+        login.reset();
+    }
 }
 
 TEST_F(LoginStart, RegistrationLinkSetsLanguageAndBoxes) {

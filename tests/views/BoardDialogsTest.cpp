@@ -925,22 +925,39 @@ TEST_F(WatchListManagerTest, AFullBlockTakesNoMoreThanFifty) {
     LoadDict(dict);
     std::vector<std::int32_t> stored;
     for (int i = 0; i < 49; ++i) stored.push_back(PackId(std::to_string(300 + i).c_str()));
-    zx().SetBlockItems(myBoard, stored);
-    Run([&](CEditBlockStock& dlg) {
-        dlg.m_editSearch.SetWindowText(u"XA");
-        dlg.OnSearchChanged();
-        SelectAvailable(dlg, {gold, silver});
-        dlg.OnAdd();
-        EXPECT_EQ(dlg.WorkingCopy(myBoard)->size(), 50u) << "the fiftieth goes in, the fifty-first not";
-        dlg.OnAdd();
-        return false;
-    });
-    ASSERT_EQ(g_messages.size(), 2u);
-    EXPECT_EQ(g_messages[0], CTextRes::GetInstance()->LoadStringW(23412, 1) + u"50," + CTextRes::GetInstance()->LoadStringW(23416, 1));
-    CString full;
-    full.Format(CTextRes::GetInstance()->LoadStringW(26244, 1).GetString(), 50);
-    EXPECT_EQ(g_messages[1], full);
-    EXPECT_EQ(Block(myBoard).size(), 49u) << "cancel keeps the stored block";
+    // The refusal reads as a sentence of the interface language: the number set apart in the
+    // languages that separate words.
+    const struct {
+        int lang;
+        std::u16string refused;
+    } langs[] = {
+        {LANG_CHS, std::u16string(CTextRes::GetInstance()->LoadStringEx(23412).view()) + u"50," +
+                       std::u16string(CTextRes::GetInstance()->LoadStringEx(23416).view())},
+        {LANG_ENG, u"Exceeds the maximum number of watch-list products (50), the excess cannot be added"},
+        {LANG_VIE, u"Vượt quá số sản phẩm tự chọn tối đa (50), phần vượt quá sẽ không được thêm"},
+    };
+    for (const auto& l : langs) {
+        SCOPED_TRACE(l.lang);
+        CTextRes::GetInstance()->SetLangType(l.lang);
+        g_messages.clear();
+        zx().SetBlockItems(myBoard, stored);
+        Run([&](CEditBlockStock& dlg) {
+            dlg.m_editSearch.SetWindowText(u"XA");
+            dlg.OnSearchChanged();
+            SelectAvailable(dlg, {gold, silver});
+            dlg.OnAdd();
+            EXPECT_EQ(dlg.WorkingCopy(myBoard)->size(), 50u) << "the fiftieth goes in, the fifty-first not";
+            dlg.OnAdd();
+            return false;
+        });
+        ASSERT_EQ(g_messages.size(), 2u);
+        EXPECT_EQ(std::u16string(g_messages[0].view()), l.refused);
+        CString full;
+        full.Format(CTextRes::GetInstance()->LoadStringW(26244, 1).GetString(), 50);
+        EXPECT_EQ(g_messages[1], full);
+        EXPECT_EQ(Block(myBoard).size(), 49u) << "cancel keeps the stored block";
+    }
+    CTextRes::GetInstance()->SetLangType(LANG_CHS);
 }
 
 TEST_F(WatchListManagerTest, ProtectedBlocksLockTheirEditButtons) {

@@ -740,6 +740,8 @@ void CDlgIndent::ApplySkin() {
 
 void CDlgIndent::ResetGridHeaders() {
     if (m_pButtons[BTN_CLOSEMODE]) m_pButtons[BTN_CLOSEMODE]->SetWindowText(LANG_TEXT(ModeText(GetCloseMode())));
+    // The positions list's tip names the close mode too.
+    if (m_closeTip.GetSafeHwnd()) m_closeTip.UpdateTipText(LANG_TEXT(ModeText(GetCloseMode())).GetString(), &m_gridChiCang);
     // The button keeps the name it was made with ("Deviation"), in the new language.
     if (m_pButtons[BTN_DEVIATION]) m_pButtons[BTN_DEVIATION]->SetWindowText(LANG_TEXT(7547));
     if (m_pButtons[BTN_MODIFY]) m_pButtons[BTN_MODIFY]->SetWindowText(LANG_TEXT(11505));

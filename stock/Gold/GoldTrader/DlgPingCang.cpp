@@ -41,7 +41,7 @@ constexpr UINT kBuyPositionsMsg = 1351;
 constexpr UINT_PTR kDlgPingCangAnimTimer = 304;
 constexpr UINT_PTR kDlgPingCangTimeoutTimer = 111;
 constexpr UINT_PTR kDlgPingCangRepeatTimer = 2000;
-constexpr UINT_PTR kDlgPingCangQuoteTimer = 305;
+constexpr UINT_PTR kDlgPingCangQuoteTimer = CDlgPingCang::kQuoteTimer;
 
 // Spin zones beside the two edits.
 const CRect kLotsUp(177, 83, 189, 93), kLotsDown(177, 93, 189, 103);
@@ -443,8 +443,9 @@ void CDlgPingCang::AcceptableRange(double& low, double& high) const {
 void CDlgPingCang::RecalcProfit() {
     CString t;
     m_editLots.GetWindowText(t);
-    m_dExpectedProfit = m_store && m_row.Product ? m_store->CalcFloatingProfit(m_row.Direction, m_row.Product, m_row.OpenPrice,
-                                                                                ParseNumber(t))
+    // From the prices the window shows: the store's entry is priced by a later notice and may lag.
+    m_dExpectedProfit = m_store && m_row.Product ? m_store->CalcFloatingProfitAt(m_row.Direction, m_row.Product, m_row.OpenPrice,
+                                                                                  ParseNumber(t), m_quote.buy, m_quote.sell)
                                                  : 0;
 }
 

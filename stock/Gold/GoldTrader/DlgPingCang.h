@@ -41,6 +41,7 @@ public:
     static constexpr int kBatchResultStep = 22;
     static constexpr int kBatchResultBottom = 60;
     static constexpr UINT kBatchRefusalMsg = 0x0400 + 229;  // WM_USER+229: tell why a cell's lots were refused
+    static constexpr UINT_PTR kQuoteTimer = 305;  // takes the product's latest quote
     // The batch list's columns.
     enum BatchColumn { BATCH_TICK = 0, BATCH_ID = 1, BATCH_LOTS = 2, BATCH_PRICE = 3, BATCH_PROFIT = 4 };
 

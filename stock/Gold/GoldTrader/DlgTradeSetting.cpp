@@ -1,5 +1,6 @@
 #include "Gold/GoldTrader/DlgTradeSetting.h"
 
+#include <iterator>
 #include <utility>
 
 #include "Gold/GoldTrader/TradeData.h"
@@ -237,6 +238,23 @@ void CDlgTradeSetting::ShowSettings() {
     if (!IsWindowVisible()) CenterWindow(nullptr);
     ShowWindow(SW_SHOW);
     BringWindowToTop();
+}
+
+void CDlgTradeSetting::ChangeLanguage() {
+    if (!GetSafeHwnd()) return;
+    SetWindowText(LANG_TEXT(12914));
+    const UINT tabs[] = {11289, 11297};
+    for (std::size_t i = 0; i < m_tab.m_items.size() && i < std::size(tabs); ++i) m_tab.m_items[i].caption = LANG_TEXT(tabs[i]);
+    m_tab.RecalcLayout();
+    m_tab.Invalidate(FALSE);
+    m_btnOk.SetWindowText(LANG_TEXT(9230));
+    m_btnCancel.SetWindowText(LANG_TEXT(9234));
+    m_btnRestore.SetWindowText(LANG_TEXT(41360));
+    // The lots box stands after its label, whose width depends on the language.
+    CRect client;
+    GetClientRect(&client);
+    OnSize(SIZE_RESTORED, client.Width(), client.Height());
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 LRESULT CDlgTradeSetting::OnApply(WPARAM, LPARAM) {

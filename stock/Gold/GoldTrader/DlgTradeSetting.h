@@ -35,6 +35,8 @@ public:
 
     // Shows the stored values on both pages and the first page.
     void ShowSettings();
+    // Title, tabs, buttons and page texts in the interface language of now.
+    void ChangeLanguage();
     // The pages' working copy.
     void SetPage1(int tradeMode, int closeMode);
     void GetPage1(int& tradeMode, int& closeMode) const;

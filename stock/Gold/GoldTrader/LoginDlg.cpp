@@ -54,6 +54,15 @@ void CLoginDlg::PostText(int kind, const CString& text) {
 }
 
 void CLoginDlg::SetStatusText(const CString& text, int failure) {
+    m_makeStatus = nullptr;
+    m_strStatus = text;
+    if (GetSafeHwnd()) Invalidate();
+    PostText(failure ? TLN_STATUS_FAILURE : TLN_STATUS_TEXT, text);
+}
+
+void CLoginDlg::SetStatusText(std::function<CString()> make, int failure) {
+    const CString text = make ? make() : CString();
+    m_makeStatus = std::move(make);
     m_strStatus = text;
     if (GetSafeHwnd()) Invalidate();
     PostText(failure ? TLN_STATUS_FAILURE : TLN_STATUS_TEXT, text);
@@ -105,9 +114,13 @@ void CLoginDlg::OnTimer(UINT_PTR id) {
     // at zero rather than showing negative seconds.
     if (m_nCountdown > 0) --m_nCountdown;
     if (m_nCountdown <= 5) {
-        CString text;
-        text.Format(LANG_TEXT(8791), m_nCountdown);
-        SetStatusText(text, 0);
+        SetStatusText(
+            [n = m_nCountdown] {
+                CString text;
+                text.Format(LANG_TEXT(8791), n);
+                return text;
+            },
+            0);
     }
 }
 
@@ -121,19 +134,19 @@ void ShowLoginStatus(int channel, int status, int value) {
         dlg->SetStatusText(CString(), 0);
         break;
     case TLS_CONNECTING:
-        if (channel == 0) dlg->SetStatusText(LANG_TEXT(7012), 0);
+        if (channel == 0) dlg->SetStatusText([] { return LANG_TEXT(7012); }, 0);
         break;
     case TLS_TRANSFER_FAILED:
-        if (channel == 0) dlg->SetStatusText(LANG_TEXT(7016), value);
+        if (channel == 0) dlg->SetStatusText([] { return LANG_TEXT(7016); }, value);
         break;
     case TLS_AUTHENTICATING:
-        if (channel == 0) dlg->SetStatusText(LANG_TEXT(7028), 0);
+        if (channel == 0) dlg->SetStatusText([] { return LANG_TEXT(7028); }, 0);
         break;
     case TLS_RESULT_TEXT:
-        if (channel == 0) dlg->SetStatusText(GetRetCodeText(value), 1);
+        if (channel == 0) dlg->SetStatusText([value] { return GetRetCodeText(value); }, 1);
         break;
     case TLS_LOGIN_TIMEOUT:
-        if (channel == 0) dlg->SetStatusText(LANG_TEXT(8815), 1);
+        if (channel == 0) dlg->SetStatusText([] { return LANG_TEXT(8815); }, 1);
         break;
     case TLS_COUNTDOWN:
         dlg->StartCountdown();

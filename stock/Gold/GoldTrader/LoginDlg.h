@@ -57,7 +57,9 @@ public:
     void ClearPassword();
 
     void SetStatusText(const CString& text, int failure);
-    CString GetStatusText() const { return m_strStatus; }
+    // A status made from the text catalogue: read again, it speaks the interface language of then.
+    void SetStatusText(std::function<CString()> make, int failure);
+    CString GetStatusText() const { return m_makeStatus ? m_makeStatus() : m_strStatus; }
     void ShowConnectState(int state);
     bool IsBusy() const { return m_bBusy != 0; }
     bool ControlsEnabled() const { return m_bControlsEnabled; }
@@ -80,6 +82,7 @@ private:
     CString m_strAccount;
     CString m_strPassword;
     CString m_strStatus;
+    std::function<CString()> m_makeStatus;
     int m_bBusy = 0;
     bool m_bControlsEnabled = true;
     int m_nCountdown = 0;

@@ -288,6 +288,9 @@ public:
     double CalcUsdValue(double buyPrice, int side, const TradeProductEntry* entry, double amount, double sellPrice) const;
     // Floating profit in USD of `volume` lots opened at `price`, at the entry's last Buy and Sell.
     double CalcFloatingProfit(int direction, const TradeProductEntry* entry, double price, double volume) const;
+    // The same at the given Buy and Sell (a window's shown quote, which may be newer than the entry's).
+    double CalcFloatingProfitAt(int direction, const TradeProductEntry* entry, double price, double volume, double buy,
+                                double sell) const;
     // The product whose quote converts the entry's profit to USD: itself when one of its
     // currencies is USD, else the pair of its profit currency with USD; 0 when none is traded.
     std::int32_t GetUsdConversionProductId(const TradeProductEntry* entry) const;

@@ -95,16 +95,24 @@ double CTradeData::ToAccountCurrency(double usd) const {
 }
 
 double CTradeData::CalcFloatingProfit(int direction, const TradeProductEntry* entry, double price, double volume) const {
-    if (!entry || !entry->symbol || entry->buy == 0 || entry->sell == 0) return 0;
+    if (!entry || entry->buy == 0 || entry->sell == 0) return 0;
+    return CalcFloatingProfitAt(direction, entry, price, volume, entry->buy, entry->sell);
+}
+
+double CTradeData::CalcFloatingProfitAt(int direction, const TradeProductEntry* entry, double price, double volume,
+                                        double buy, double sell) const {
+    // Only the close side's price counts: a sell position closes at buy, a buy position at sell.
+    const double closePrice = direction == 2 ? buy : sell;
+    if (!entry || !entry->symbol || closePrice == 0) return 0;
     const int digits = entry->symbol->Digits;
     auto diffPoints = [&](double a, double b) {
         return RoundAway(a * PowerOfTen(digits), 0.501) - RoundAway(b * PowerOfTen(digits), 0.501);
     };
-    const double points = direction == 2 ? diffPoints(price, entry->buy) : diffPoints(entry->sell, price);
+    const double points = direction == 2 ? diffPoints(price, buy) : diffPoints(sell, price);
     if (points == 0) return 0;
     const double pointValue = static_cast<double>(entry->symbol->ContractSize) / 1000.0 / PowerOfTen(digits);
     const double lots1000 = static_cast<double>(std::llround(volume * 1000));  // 0.29 lots is 290, not 289
-    return pointValue * lots1000 * points * CalcUsdValue(entry->sell, direction, entry, 1.0, entry->buy);
+    return pointValue * lots1000 * points * CalcUsdValue(sell, direction, entry, 1.0, buy);
 }
 
 void CTradeData::ToUsdAmount(double& amount, bool buy, double price, const std::string& code, double price2) const {
