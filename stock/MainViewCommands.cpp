@@ -990,8 +990,8 @@ bool CMainView::OnPageCommand(UINT id, LPARAM lParam) {
         case 33722:
         case 33723:
         case 33844:
-            // The account's own commands reach the view from the floating toolbar's menus in full
-            // screen: the frame's handlers do them, as from the menu bar.
+            // Deposit, Account Summary and Reports reach the view from the floating toolbar's menus
+            // in full screen: the frame's handlers do them, as from the menu bar.
             if (auto* frame = dynamic_cast<CMainFrame*>(GetParent())) frame->RunFrameCommand(id);
             return true;
         default: break;
