@@ -535,8 +535,13 @@ void CMainView::UpdateMenusForPane(IBusinessWnd* pane) {
         return;
     }
     // Any other pane (the quote board, the tick view): the chart's Analysis menu leaves the bar;
-    // the chart brings it back when it is the active pane again.
+    // the chart brings it back when it is the active pane again. The tool strip over the charts is
+    // theirs: a click on it leaves the menu where it is.
     if (frame) frame->ShowDrawToolBar(false);
+    if (pane->GetViewKind() == BUSINESS_TOOL_STRIP && m_nAnalysisPos != -1 && AnalysisChart()) {
+        m_nMenuChartType = -1;  // the chart's return brings its drawing tool bar back
+        return;
+    }
     m_hAnalysisChart = nullptr;
     if (m_nAnalysisPos != -1) {
         if (frame) {
@@ -986,8 +991,8 @@ bool CMainView::OnPageCommand(UINT id, LPARAM lParam) {
         case 33722:
         case 33723:
         case 33844:
-            // The account's own commands reach the view from the floating toolbar's menus in full
-            // screen: the frame's handlers do them, as from the menu bar.
+            // Deposit, Account Summary and Reports reach the view from the floating toolbar's menus
+            // in full screen: the frame's handlers do them, as from the menu bar.
             if (auto* frame = dynamic_cast<CMainFrame*>(GetParent())) frame->RunFrameCommand(id);
             return true;
         default: break;

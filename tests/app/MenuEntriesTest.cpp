@@ -1195,6 +1195,15 @@ TEST_F(MenuEntriesTest, TheAnalysisMenuLeavesTheBarWhenAnotherPaneIsClicked) {
         ASSERT_GE(items.size(), 3u);
         EXPECT_EQ(items[2], analysis);
     }
+    // The charts' tool strip is theirs: a click on it leaves the menu in the bar.
+    IBusinessWnd* strip = view.FindFirstPane(BUSINESS_TOOL_STRIP);
+    ASSERT_TRUE(strip);
+    SendUserClick(strip->GetSafeHwnd(), POINT{2, 1});
+    platform::PumpPending();
+    ASSERT_EQ(view.GetActivePane(), strip);
+    items = barItems();
+    ASSERT_GE(items.size(), 3u);
+    EXPECT_EQ(items[2], analysis);
 }
 
 // Data Refresh from the Chart menu: every business window of the page reloads its data, the tick
