@@ -29,6 +29,7 @@
 #include "chart/KlineTradeLineMgr.h"
 #include "chart/TickWnd.h"
 #include "controls/SkinImages.h"
+#include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
@@ -293,7 +294,9 @@ TEST_F(ChartCommandsE2E, DeleteIndicatorAsksYesNoWithTheQuestionPictureAndPutsTh
                 const std::size_t before = asked.size();
                 const MenuSeen menu = RightClick(chart, at, [](const MenuSeen& m) { return m.Has(33415) ? 33415u : 0u; });
                 ASSERT_TRUE(menu.Has(33415)) << "the indicator menu after a right click on its line";
-                if (!answer) EXPECT_FALSE(Selected(chart).IsEmpty()) << "No dropped the selection";
+                if (!answer) {
+                    EXPECT_FALSE(Selected(chart).IsEmpty()) << "No dropped the selection";
+                }
                 ASSERT_EQ(asked.size(), before + 1) << "Delete Indicator asked nothing";
                 EXPECT_EQ(asked.back().text, question);
                 EXPECT_EQ(asked.back().style & (MB_TYPEMASK | MB_ICONMASK), MB_ICONQUESTION | MB_YESNO);
