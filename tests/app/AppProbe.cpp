@@ -105,6 +105,8 @@
 // watch-lists) goes to FILE under "demo", "real", "back", "again", "again.switched".
 // "--save-page-twice FILE": Save Page asked for twice (ProbeSavePageTwice.cpp).
 // "--full-screen-menus FILE": the floating toolbar's menus in full screen (its section below).
+// "--chart-commands FILE": Delete Indicator and Reverse Indicator from the chart's menu in both
+// skins (ProbeChartCommands.cpp).
 // "--quit-under-way FILE [--quit-by-menu]": a quit while web replies are on their way
 // (ProbeQuitUnderWay.cpp).
 // "--write-everything FILE": once the account's lists and chart show, its user makes a change kept
@@ -210,6 +212,7 @@
 #include "ProbeFacts.h"
 #include "ProbeQuitUnderWay.h"
 #include "ProbeSavePageTwice.h"
+#include "ProbeChartCommands.h"
 #include "ProbeLoginWindow.h"
 #include "ProbeSessionEnd.h"
 #include "ProbeSwitchSession.h"
@@ -2763,6 +2766,7 @@ void AccountThingsTick(HWND, UINT, UINT_PTR timer, DWORD) {
 
 std::string g_writesReport;
 std::string g_saveTwiceReport;  // "--save-page-twice FILE" (ProbeSavePageTwice.cpp)
+std::string g_chartCommandsReport;  // "--chart-commands FILE" (ProbeChartCommands.cpp)
 std::string g_quitUnderWayReport;  // "--quit-under-way FILE" (ProbeQuitUnderWay.cpp)
 bool g_quitUnderWayMenu = false;
 
@@ -3518,6 +3522,7 @@ public:
         if (ok && !g_lotsReport.empty()) ::SetTimer(nullptr, 0, 200, &LotsOfferedTick);
         if (ok && !g_fullScreenReport.empty()) ::SetTimer(nullptr, 0, 200, &FullScreenMenusTick);
         if (ok && !g_saveTwiceReport.empty()) StartSavePageTwice(g_saveTwiceReport);
+        if (ok && !g_chartCommandsReport.empty()) StartChartCommands(g_chartCommandsReport);
         if (ok && !g_quitUnderWayReport.empty()) StartQuitUnderWay(g_quitUnderWayReport, g_quitUnderWayMenu);
         if (ok && !g_storedCookiesReport.empty()) StartStoredCookies(g_storedCookiesReport);
         if (ok && !g_loginWindowReport.empty()) StartLoginWindowProbe(g_loginWindowReport);
@@ -3603,6 +3608,8 @@ int main(int argc, char** argv) {
             g_fullScreenReport = argv[++i];
         } else if (a == "--save-page-twice" && i + 1 < argc) {
             g_saveTwiceReport = argv[++i];
+        } else if (a == "--chart-commands" && i + 1 < argc) {
+            g_chartCommandsReport = argv[++i];
         } else if (a == "--quit-under-way" && i + 1 < argc) {
             g_quitUnderWayReport = argv[++i];
         } else if (a == "--quit-by-menu") {

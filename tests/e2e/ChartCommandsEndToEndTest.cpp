@@ -29,6 +29,7 @@
 #include "chart/KlineTradeLineMgr.h"
 #include "chart/TickWnd.h"
 #include "controls/SkinImages.h"
+#include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
@@ -230,10 +231,11 @@ protected:
         platform::PumpPending();
     }
     // Questions are answered with the mouse: the first button (Yes) when `yes`, else the second.
-    void AnswerQuestions(std::vector<Asked>* asked, const bool* yes) {
-        CDlgMessage::SetShowHook([asked, yes](CDlgMessage& dlg) {
+    // Each box is kept as a picture, named by the test's question, its number and the skin.
+    void AnswerQuestions(std::vector<Asked>* asked, const bool* yes, const std::string& name) {
+        CDlgMessage::SetShowHook([asked, yes, name](CDlgMessage& dlg) {
             asked->push_back(Asked{dlg.m_strText, dlg.m_nStyle, dlg.PictureId(), CColorManager::GetInstance()->m_nSkin});
-            platform::RenderWindowToPng(dlg.GetSafeHwnd(), ArtefactFolder("chartcommands") + "/question_" +
+            platform::RenderWindowToPng(dlg.GetSafeHwnd(), ArtefactFolder("chartcommands") + "/" + name + "_" +
                                                                std::to_string(asked->size()) + "_skin" +
                                                                std::to_string(CColorManager::GetInstance()->m_nSkin) + ".png");
             CWnd& button = *yes ? dlg.m_btnFirst : dlg.m_btnSecond;
@@ -274,7 +276,7 @@ TEST_F(ChartCommandsE2E, DeleteIndicatorAsksYesNoWithTheQuestionPictureAndPutsTh
     ASSERT_TRUE(chart);
     std::vector<Asked> asked;
     bool yes = false;
-    AnswerQuestions(&asked, &yes);
+    AnswerQuestions(&asked, &yes, "delete_indicator");
     const CString question = CTextRes::GetInstance()->LoadStringW(20776, 1);
     for (int skin : {0, 1}) {
         Skin(skin);
@@ -293,7 +295,9 @@ TEST_F(ChartCommandsE2E, DeleteIndicatorAsksYesNoWithTheQuestionPictureAndPutsTh
                 const std::size_t before = asked.size();
                 const MenuSeen menu = RightClick(chart, at, [](const MenuSeen& m) { return m.Has(33415) ? 33415u : 0u; });
                 ASSERT_TRUE(menu.Has(33415)) << "the indicator menu after a right click on its line";
-                if (!answer) EXPECT_FALSE(Selected(chart).IsEmpty()) << "No dropped the selection";
+                if (!answer) {
+                    EXPECT_FALSE(Selected(chart).IsEmpty()) << "No dropped the selection";
+                }
                 ASSERT_EQ(asked.size(), before + 1) << "Delete Indicator asked nothing";
                 EXPECT_EQ(asked.back().text, question);
                 EXPECT_EQ(asked.back().style & (MB_TYPEMASK | MB_ICONMASK), MB_ICONQUESTION | MB_YESNO);
@@ -324,7 +328,7 @@ TEST_F(ChartCommandsE2E, ReverseIndicatorAsksFirstAndTurnsThePriceAxisToo) {
     CKLineWnd& k = chart->GetKLineWnd();
     std::vector<Asked> asked;
     bool yes = false;
-    AnswerQuestions(&asked, &yes);
+    AnswerQuestions(&asked, &yes, "reverse_indicator");
     const CString question = CTextRes::GetInstance()->LoadStringW(20780, 1);
     for (int skin : {0, 1}) {
         SCOPED_TRACE(testing::Message() << "skin " << skin);
@@ -449,7 +453,7 @@ TEST_F(ChartCommandsE2E, DeleteAfterDrawingOnTheIntradayChartTakesTheLineNotTheI
     ASSERT_TRUE(chart);
     std::vector<Asked> asked;
     bool yes = false;
-    AnswerQuestions(&asked, &yes);
+    AnswerQuestions(&asked, &yes, "delete_after_drawing");
     ASSERT_NO_FATAL_FAILURE(ShowChart(chart, CT_INTRADAY));
     CDrawLineMgr& main = chart->GetLineMgr(DCK_FENSHI, 0);
     main.DeleteAllLines();
