@@ -152,6 +152,8 @@ void CDlgPingCang::ChangeSkin() {
     }
     m_btnCancel.m_image.SetImage(white ? 641 : 644, 3, 1, u"png");
     m_btnCancel.m_crText = text;
+    for (CMySkinRadioButton* r : {&m_radioSell, &m_radioBuy, &m_radioBuyPositions, &m_radioSellPositions})
+        SkinRadio(*r, m_radioPictures, r->m_crHighlight);
     // The batch's product lists take the skin's face, as the order window's do.
     for (CTradeComboboxEx* c : {&m_comboShown, &m_comboProduct}) {
         c->SetBkCol(Colour(109));
