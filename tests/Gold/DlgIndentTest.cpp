@@ -1275,6 +1275,12 @@ TEST_F(PanelTest, TheDisclaimersBoxReadsInBothSkins) {
             ink = 0;
             for (int y = 0; y < box.height; ++y)
                 for (int x = 0; x < box.width - 30; ++x) ink += std::abs(luma(box.Pixel(x, y)) - ground) > 90;  // the text, not the box picture
+            // The buttons' rounded corners show the dialog's ground, as the box does.
+            for (CPngButtonEx* b : {&d.m_btnAccept, &d.m_btnDisagree}) {
+                platform::WindowImage face;
+                EXPECT_TRUE(platform::RenderWindow(b->GetSafeHwnd(), face));
+                EXPECT_EQ(face.Pixel(0, 0), box.Pixel(2, 2)) << "a button's corner, skin " << skin;
+            }
             d.EndDialog(IDCANCEL);
         });
         CDlgTradeMZSM dlg(panel.get());

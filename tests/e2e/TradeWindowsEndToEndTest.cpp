@@ -803,6 +803,35 @@ TEST_F(TradeWindowsE2E, TheCloseWindowsRadiosWearTheirPicturesOnTheSkinsBody) {
     }
 }
 
+// The buttons of the close and SL/TP windows show the window's face in their rounded corners in
+// either skin, also after a skin switch while the program runs, not dark squares.
+TEST_F(TradeWindowsE2E, TheTradeWindowsButtonCornersShowTheirWindowsFace) {
+    const _st_Data2_Pos pos = OpenByOneClick(0.10);
+    ASSERT_NE(pos.id, 0u);
+    CColorManager* cm = CColorManager::GetInstance();
+    auto corner = [](CWnd& button) {
+        platform::WindowImage image;
+        return platform::RenderWindow(button.GetSafeHwnd(), image) ? image.Pixel(0, 0) : CLR_INVALID;
+    };
+    for (int skin : {1, 0, 1}) {
+        SCOPED_TRACE(skin);
+        cm->m_nSkin = skin;
+        host.ChangeSkin();
+        dlg->CancelOrderOrClose(gold, pos.id, 0);
+        CDlgPingCang* close = host.CloseDlg();
+        ASSERT_TRUE(close && close->IsWindowVisible());
+        EXPECT_EQ(corner(close->m_btnOk), cm->GetColor(131)) << "close window OK";
+        EXPECT_EQ(corner(close->m_btnCancel), cm->GetColor(131)) << "close window Cancel";
+        close->OnCancelButton();
+        CDlgSettingStopLoseWin* stop = OpenStopWindow(pos.id);
+        ASSERT_TRUE(stop);
+        EXPECT_EQ(corner(stop->m_btnFirst), cm->GetColor(122)) << "SL/TP window";
+        stop->OnCloseButton();
+    }
+    cm->m_nSkin = 0;
+    host.ChangeSkin();
+}
+
 TEST_F(TradeWindowsE2E, WindowsInBothSkinsAndEveryLanguage) {
     const _st_Data2_Pos pos = OpenByOneClick(0.10);
     ASSERT_NE(pos.id, 0u);
