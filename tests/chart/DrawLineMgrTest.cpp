@@ -262,7 +262,9 @@ TEST_F(DrawLinesTest, TheCalendarBoxTakesTheSkinsColour) {
         const CRect all(0, 0, img.width, img.height);
         box.IntersectRect(&box, &all);
         EXPECT_GT(img.CountColour(box, CColorManager::GetInstance()->GetColor(84)), 212) << "the outline, skin " << skin;
-        if (skin == 1) EXPECT_EQ(img.CountColour(box, RGB(0xFF, 0xFF, 0x00)), 0) << "no yellow on white";
+        if (skin == 1) {
+            EXPECT_EQ(img.CountColour(box, RGB(0xFF, 0xFF, 0x00)), 0) << "no yellow on white";
+        }
     }
     SetSkin(0);
     mgr[0]->ToggleCalendar();

@@ -917,7 +917,9 @@ TEST_F(TickListTest, PicturesInBothSkinsAndTwoLanguages) {
             };
             const COLORREF label = CColorManager::GetInstance()->GetColor(84);
             EXPECT_GT(near(302 + 220, 0, 302 + 302, 40, label), 5) << "Previous/Next in kind 84";
-            if (skin == 1) EXPECT_EQ(near(302 + 220, 0, 302 + 302, 40, RGB(0xFF, 0xFF, 0x00)), 0) << "no yellow on white";
+            if (skin == 1) {
+                EXPECT_EQ(near(302 + 220, 0, 302 + 302, 40, RGB(0xFF, 0xFF, 0x00)), 0) << "no yellow on white";
+            }
             full.reset();
             list.reset();
             screen->DestroyWindow();
