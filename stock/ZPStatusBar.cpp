@@ -84,6 +84,8 @@ int CZPStatusBar::Create(CWnd* parent) {
                       59393))
         return 0;
     m_strPageName = CTextRes::GetInstance()->LoadStringW(16036, 1);
+    m_bmpDisclaimer.LoadBitmap(384);
+    m_bmpEndMark.LoadBitmap(418);
     if (!m_combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(0, 0, 120, 200), this, ID_TIMEZONE_COMBO))
         return 0;
     m_combo.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_font.GetSafeHandle()), TRUE);
@@ -461,6 +463,18 @@ void CZPStatusBar::OnPaint() {
     CRect link = m_rcLink;
     dc.DrawText(CTextRes::GetInstance()->LoadStringW(18344, 1), &link, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     dc.SelectObject(&m_font);
+    // The link's icon before it, and the mark at the right end above the bottom edge.
+    auto drawMark = [&dc](CBitmap& bmp, int x, int y, bool bottom) {
+        BITMAP bm{};
+        if (!bmp.GetSafeHandle() || !bmp.GetBitmap(&bm)) return;
+        CDC src;
+        src.CreateCompatibleDC(&dc);
+        CBitmap* oldBmp = src.SelectObject(&bmp);
+        dc.TransparentBlt(x, bottom ? y - bm.bmHeight : y, bm.bmWidth, bm.bmHeight, &src, 0, 0, bm.bmWidth, bm.bmHeight, 0xFF00FF);
+        src.SelectObject(oldBmp);
+    };
+    drawMark(m_bmpDisclaimer, m_rcLink.left - 18, m_rcLink.top + 7, false);
+    drawMark(m_bmpEndMark, m_rcEnd.left, m_rcEnd.bottom - 2, true);
     // Connection indicator: a lamp, green when both connections are up.
     const bool up = IsConnected();
     const CPoint c = m_rcConn.CenterPoint();

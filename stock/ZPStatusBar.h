@@ -10,6 +10,7 @@
 #include <string>
 
 #include "outside/control/TradeComboboxEx.h"
+#include "platform/Bitmap.h"
 #include "platform/ComboBox.h"
 #include "platform/CString.h"
 #include "platform/Font.h"
@@ -117,6 +118,8 @@ private:
     CToolTipCtrl m_tipConn;
     CFont m_font;
     CFont m_linkFont;
+    CBitmap m_bmpDisclaimer;  // the link's 16 x 16 icon
+    CBitmap m_bmpEndMark;     // the mark at the right end
     CString m_strPageName;
     std::int64_t m_nNoticeTime = 0;  // UTC seconds; formatted when shown, so it follows the zone
     CString m_strNoticeText, m_strConnTip;

@@ -599,11 +599,36 @@ def combo_button():
     return c
 
 
+def disclaimer_icon():
+    # The status bar's disclaimer link: a 16 x 16 orange disc with a white exclamation mark, on
+    # magenta (the mask colour).
+    c = Pic(16, 16, MAGENTA)
+    c.disc(8, 8, 7.5, ACCENT)
+    c.fill(7, 3, 9, 10, WHITE)
+    c.fill(7, 11, 9, 13, WHITE)
+    return c
+
+
+def end_mark():
+    # The status bar's right end: a 10 x 10 grip of grey dots rising to the right, on magenta.
+    c = Pic(10, 10, MAGENTA)
+    grey = rgba(0x80, 0x80, 0x80)
+    for row in range(3):
+        for col in range(3 - row):
+            x = 8 - col * 3
+            y = 8 - row * 3
+            c.fill(x - 1, y - 1, x + 1, y + 1, grey)
+    return c
+
+
 def resources():
     """(type, id, canvas) of the bitmap resources loaded by id by the login window and the
     disclaimer."""
     out = [("BITMAP", rid, flag(lang)) for lang, rid in enumerate((261, 260, 259, 139))]
     out.append(("BITMAP", 117, combo_button()))
+    # The status bar's disclaimer icon (384) and right end mark (418).
+    out.append(("BITMAP", 384, disclaimer_icon()))
+    out.append(("BITMAP", 418, end_mark()))
     # Check box pairs of the disclaimer: 636 for the white skin (also the colour manager's kind
     # 19), 635 for the black skin.
     out.append(("BITMAP", 636, check_pair(False)))

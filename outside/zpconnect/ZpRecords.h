@@ -224,6 +224,9 @@ struct KVZ3_DATA_DEAL {
     CString ASrc;
     CString ADst;
     CString Text1;
+    // The position's open figures, which a closing deal carries; 0 on an opening deal.
+    double OpenPrice = 0;
+    std::int64_t OpenTime = 0;
 };
 
 // The user record that the login-information answer carries.

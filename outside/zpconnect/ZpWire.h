@@ -322,7 +322,7 @@ template <class Io>
 void ZpFields(Io& io, KVZ3_DATA_DEAL& r) {
     io(r.id), io(r.PositionID), io(r.OrderID), io(r.Direction), io(r.Action), io(r.Symbol), io(r.Lots);
     io(r.Price), io(r.Time), io(r.Profit), io(r.Swap), io(r.Commission), io(r.Balance), io(r.Status);
-    io(r.Reason), io(r.Comment), io(r.ASrc), io(r.ADst), io(r.Text1);
+    io(r.Reason), io(r.Comment), io(r.ASrc), io(r.ADst), io(r.Text1), io(r.OpenPrice), io(r.OpenTime);
 }
 
 template <class Io>

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "outside/zpconnect/ZpWire.h"
 
@@ -12,8 +13,21 @@ namespace {
 
 void BookLog(const std::string& s) { std::fprintf(stderr, "kvz3-sim: gateway book: %s\n", s.c_str()); }
 
+// A record stored before its last fixed-width fields were added lacks `olderTail` bytes at its
+// end: it is read with those fields 0.
 template <class T>
-void LoadTable(sqlite3* db, const char* sql, const char* what, void (*add)(void*, std::uint32_t, const T&), void* to) {
+bool DecodeStored(const std::uint8_t* p, std::size_t n, T& rec, std::size_t olderTail) {
+    if (zpconnect::ZpDecode(p, n, rec)) return true;
+    if (!olderTail) return false;
+    std::vector<std::uint8_t> padded(p, p + n);
+    padded.resize(n + olderTail, 0);
+    rec = T{};
+    return zpconnect::ZpDecode(padded.data(), padded.size(), rec);
+}
+
+template <class T>
+void LoadTable(sqlite3* db, const char* sql, const char* what, void (*add)(void*, std::uint32_t, const T&), void* to,
+               std::size_t olderTail = 0) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) return;
     while (sqlite3_step(st) == SQLITE_ROW) {
@@ -22,7 +36,7 @@ void LoadTable(sqlite3* db, const char* sql, const char* what, void (*add)(void*
         const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, 2));
         const int n = sqlite3_column_bytes(st, 2);
         T rec;
-        if (!p || !zpconnect::ZpDecode(p, static_cast<std::size_t>(n), rec)) {
+        if (!p || !DecodeStored(p, static_cast<std::size_t>(n), rec, olderTail)) {
             BookLog(std::string("stored ") + what + " " + std::to_string(id) + " does not decode; left out");
             continue;
         }
@@ -72,7 +86,7 @@ bool GatewayBook::Open(const std::string& path, std::string& error) {
     LoadTable<KVZ3_DATA_DEAL>(m_db, "SELECT id, account, data FROM deals ORDER BY id", "deal",
                               [](void* t, std::uint32_t account, const KVZ3_DATA_DEAL& d) {
                                   static_cast<GatewayBook*>(t)->m_deals.emplace_back(account, d);
-                              }, this);
+                              }, this, sizeof(double) + sizeof(std::int64_t));  // deals before their open figures
     return true;
 }
 

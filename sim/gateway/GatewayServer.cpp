@@ -1170,6 +1170,8 @@ void GatewayServer::ClosePosition(std::uint32_t accountId, std::uint32_t seq, _s
     deal.Time = now;
     deal.Profit = profit;
     deal.Balance = balance;
+    deal.OpenPrice = pos.OpenPrice;
+    deal.OpenTime = pos.OpenTime;
     // The deal is in the book before the position changes: a list asked in between had the
     // position gone and its closing deal not yet there.
     book_.AddDeal(deal, accountId);

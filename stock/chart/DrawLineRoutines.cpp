@@ -667,7 +667,7 @@ void CDrawLineRoutines::DrawCalendar(CDC* dc, std::int64_t base, COLORREF c) {
 // ---- dispatch
 
 void CDrawLineRoutines::DrawLines(CDC* dc) {
-    if (IsKLine() && CalendarShown && m_nPane == 0) DrawCalendar(dc, CalendarTime, CConfig::GetInstance()->m_aColours[5]);
+    if (IsKLine() && CalendarShown && m_nPane == 0) DrawCalendar(dc, CalendarTime, CConfig::GetInstance()->SchemeColour(5));
     for (const ShownLine& l : m_shownLines) DrawShownLine(dc, l);
 }
 

@@ -37,7 +37,7 @@ void CVirtualButton::Draw(int layer, CDC* dc) {
         if (m_nFontIndex >= 0 && m_nFontIndex < kFontCount) font.CreateFontIndirect(&config->m_aFonts[m_nFontIndex]);
         const int oldMode = dc->SetBkMode(TRANSPARENT);
         CFont* oldFont = font.GetSafeHandle() ? dc->SelectObject(&font) : nullptr;
-        if (m_nColorIndex >= 0 && m_nColorIndex < kSchemeColours) dc->SetTextColor(config->m_aColours[m_nColorIndex]);
+        if (m_nColorIndex >= 0 && m_nColorIndex < kSchemeColours) dc->SetTextColor(config->SchemeColour(m_nColorIndex));
         CRect rc(0, 0, m_nWidth, m_nHeight);
         dc->DrawText(m_strText, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         if (oldFont) dc->SelectObject(oldFont);

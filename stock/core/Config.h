@@ -218,6 +218,9 @@ public:
     // Named page layout of the user database; null when absent. The caller frees with delete[].
     unsigned char* LoadUserLayoutBlob(const CString& name, int& size);
     COLORREF GetChangeColor(float change) const;
+    // Entry e of the chart colour scheme as the skin in force has it: the entries a skin switch
+    // fills (0, 2, 3, 4, 5, 7, 20, 23) come from the skin's colour kinds.
+    COLORREF SchemeColour(int e) const;
     COLORREF GetPriceColor(int digits, float value, float reference) const;
     COLORREF GetPriceColorEx(int digits, float value, float reference) const;
     // Applies a blob of a kind as if it had just been read from the user database, with the same

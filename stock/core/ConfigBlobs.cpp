@@ -375,6 +375,21 @@ unsigned char* LoadDefaultPageBlob(int& size) {
 
 // ---------------------------------------------------------------- colours of values
 
+COLORREF CConfig::SchemeColour(int e) const {
+    int kind = -1;
+    switch (e) {
+        case 0: kind = 48; break;
+        case 2: kind = 49; break;
+        case 3: kind = 51; break;
+        case 4: kind = 66; break;
+        case 5: case 7: case 23: kind = 84; break;
+        case 20: kind = 68; break;
+        default: break;
+    }
+    if (kind >= 0) return CColorManager::GetInstance()->GetColor(kind);
+    return e >= 0 && e < kSchemeColours ? m_aColours[e] : 0;
+}
+
 COLORREF CConfig::GetChangeColor(float change) const {
     if (change > 0.000001f) return m_aColours[35];
     if (change < -0.000001f) return m_aColours[37];

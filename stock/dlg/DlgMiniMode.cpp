@@ -328,6 +328,7 @@ BOOL CDlgMiniMode::OnInitDialog() {
     m_btnEdit.m_crBack = 0xEFE7DA;
     m_btnEdit.m_crText = 0x333333;
     m_btnEdit.m_pFont = &m_fontRow;
+    m_nSkinSeen = CColorManager::GetInstance()->m_nSkin;
     SetButtonImages();
 
     bool readable = false;
@@ -874,9 +875,14 @@ void CDlgMiniMode::OnDemoRealButton() {
 }
 
 void CDlgMiniMode::ApplySkin() {
+    m_nSkinSeen = CColorManager::GetInstance()->m_nSkin;
     SetButtonImages();
     RefreshCustomProductList();
     Invalidate(FALSE);
+}
+
+void CDlgMiniMode::FollowSkin() {
+    if (m_nSkinSeen != CColorManager::GetInstance()->m_nSkin) ApplySkin();
 }
 
 void CDlgMiniMode::NotifySwitchAccount() {
@@ -910,6 +916,10 @@ LRESULT CDlgMiniMode::OnDataUpdate(WPARAM kind, LPARAM value) {
             break;
         case 174: RefreshAccountInfo(); break;
         case 181: RefreshAccountInfo(); Invalidate(FALSE); break;
+        case 16:
+            // A skin switch while the window stands or waits hidden: its pictures and colours follow.
+            FollowSkin();
+            break;
         default: break;
     }
     return 0;
@@ -968,6 +978,8 @@ void ShowMiniMode(bool mini) {
     if (!dlg) return;
     dlg->ModifyStyleEx(WS_EX_TOOLWINDOW, WS_EX_APPWINDOW);
     dlg->ApplyMainIcon();
+    // It may have waited hidden through a skin switch or an account's other theme.
+    dlg->FollowSkin();
     dlg->SwapWithMainWindow(mini);
     dlg->RefreshAccountInfo();
     dlg->RefreshCustomProductList();

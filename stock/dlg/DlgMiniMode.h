@@ -97,6 +97,8 @@ public:
     LRESULT OnBackToMain();
     void OnDemoRealButton();
     void ApplySkin();
+    // ApplySkin when the skin changed since the window last took it.
+    void FollowSkin();
     void NotifySwitchAccount();
     LRESULT OnDataUpdate(WPARAM kind, LPARAM value);
     void RefreshAccountInfo();
@@ -149,6 +151,7 @@ private:
     std::pair<CRect, CRect> m_rows[kAccountRows];
     bool m_bDetail = true;
     bool m_bHidden = false;
+    int m_nSkinSeen = -1;  // the skin its pictures and colours were set for
     COLORREF m_crEquity = 0, m_crProfit = 0;
     bool m_bLogoShown = true;
     CFont m_fontTitle, m_fontLabel, m_fontValue, m_fontRow;

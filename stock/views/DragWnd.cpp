@@ -40,6 +40,7 @@ void CDragWnd::ApplySkin() {
     for (CSkinButton* b : {&m_btnDock, &m_btnClose}) {
         b->m_crText = DragWndKind(93);
         b->m_crRadioBack = white ? 0xDDDDDD : 0x1A1A1A;
+        ApplyPaneButtonFace(*b, white);
         if (b->GetSafeHwnd()) b->Invalidate(FALSE);
     }
     if (GetSafeHwnd()) Invalidate(FALSE);

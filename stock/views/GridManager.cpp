@@ -1,6 +1,8 @@
 #include "views/GridManager.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <cmath>
 #include <exception>
 #include <string_view>
@@ -261,9 +263,26 @@ void CGridManager::InitRowStyle(int row) {
     m_pGrid->SetRowHeight(row, kRowHeight);
 }
 
+std::int32_t CGridManager::SelectedProduct() const {
+    if (!HasGrid()) return 0;
+    const CCellRange sel = m_pGrid->GetSelectedCellRange();
+    if (!sel.IsValid() || sel.minRow < m_pGrid->GetFixedRowCount() || sel.minRow >= m_pGrid->GetRowCount()) return 0;
+    const LPARAM d = m_pGrid->GetItemData(sel.minRow, 0);
+    return d > 0 ? static_cast<std::int32_t>(d) : 0;
+}
+
+void CGridManager::KeepPickedProduct() {
+    if (const std::int32_t picked = SelectedProduct(); picked > 0) {
+        m_keepProduct = picked;
+        m_keepKey = m_sortedKey;
+    }
+}
+
 void CGridManager::PrepareRows(int count) {
     if (!HasGrid()) return;
     CGridCtrl& g = *m_pGrid;
+    // The rows are made anew: the product picked stays picked once they show it again.
+    KeepPickedProduct();
     g.DeleteNonFixedRows();
     g.m_bAllowDraw = FALSE;
     count = std::clamp(count, 0, QuotePage::kSize);
@@ -379,9 +398,12 @@ bool CGridManager::UpdateMarketDataEx(const BoardBlock& block, const GridRowRequ
         md.GetBourseMarkets(static_cast<std::uint32_t>(block.key), 0, direction, active ? 1 : 0, kMaxRows,
                             m_pCurrent.get(), &rb, active);
     m_pCurrent->count = std::clamp(m_pCurrent->count, 0, kMaxRows);
-    SortPage(req.sortId, direction);
+    // A request sorts the rows; a refresh as the quotes move keeps the order they were sorted in.
+    KeepSortedOrder(block, req.sortId, direction, active);
 
     CGridCtrl& g = *m_pGrid;
+    if (m_keepKey != block.key) m_keepProduct = 0;  // another block's pick
+    const std::int32_t picked = SelectedProduct() > 0 ? SelectedProduct() : m_keepProduct;
     const CCellRange sel = g.GetSelectedCellRange();
     const CCellRange vis = g.GetVisibleNonFixedCellRange();
     int selRow = -1;
@@ -428,8 +450,50 @@ bool CGridManager::UpdateMarketDataEx(const BoardBlock& block, const GridRowRequ
         ++r;
     }
     g.m_bAllowDraw = drawWas;
+    // The selection stays on its product wherever its row went; the product was picked already,
+    // so nothing is told.
+    if (picked > 0) {
+        const int now = FindProductRow(picked, false);
+        const CCellRange at = g.GetSelectedCellRange();
+        if (now > 0) {
+            if (!at.IsValid() || at.minRow != now) {
+                // Exactly that row: a row selection would reach from where the last click began.
+                const int col = std::max(0, g.GetFocusCell().col);
+                g.SelectCellRange(now, 0, now, g.GetColumnCount() - 1, FALSE);
+                g.SetFocusCell(now, col);
+                g.Invalidate(FALSE);
+            }
+            m_keepProduct = 0;
+        }
+    }
     for (int row : m_changedRows) g.RedrawRow(row);
     return notValid;
+}
+
+void CGridManager::KeepSortedOrder(const BoardBlock& block, int columnId, int direction, bool resort) {
+    QuotePage& p = *m_pCurrent;
+    const int n = std::clamp(p.count, 0, QuotePage::kSize);
+    const bool same = block.key == m_sortedKey && block.name == m_sortedName && columnId == m_sortedColumn &&
+                      direction == m_sortedDirection;
+    if (resort || !same || m_sortedOrder.empty()) {
+        SortPage(columnId, direction);
+    } else {
+        // The products in the order kept; new ones after them, as sorted now.
+        SortPage(columnId, direction);
+        std::map<std::int32_t, std::size_t> rank;
+        for (std::size_t i = 0; i < m_sortedOrder.size(); ++i) rank.emplace(m_sortedOrder[i], i);
+        std::stable_sort(p.records, p.records + n, [&rank](const QuoteRecord& a, const QuoteRecord& b) {
+            const auto ra = rank.find(a.productId), rb = rank.find(b.productId);
+            const std::size_t ka = ra == rank.end() ? SIZE_MAX : ra->second, kb = rb == rank.end() ? SIZE_MAX : rb->second;
+            return ka < kb;
+        });
+    }
+    m_sortedKey = block.key;
+    m_sortedName = block.name;
+    m_sortedColumn = columnId;
+    m_sortedDirection = direction;
+    m_sortedOrder.clear();
+    for (int i = 0; i < n; ++i) m_sortedOrder.push_back(p.records[i].productId);
 }
 
 bool CGridManager::UpdateProduct(std::int32_t productId) {

@@ -70,6 +70,9 @@ public:
     void SetSortColumn(int columnId, int direction);
     const QuoteRecord* FindSelectedQuote() const;
     int FindProductRow(std::int32_t productId, bool select);
+    // Remembers the picked product before the rows are sorted or made anew: the next refresh of
+    // the same block picks it again wherever its row is.
+    void KeepPickedProduct();
     int GetTradableIds(std::vector<std::int32_t>& ids) const;
 
     // ---- Requests and drawing ----
@@ -123,6 +126,17 @@ private:
     // Grid row of each page index (-1 when the record takes no row).
     std::vector<int> m_rowOfIndex;
     std::vector<int> m_changedRows;
+    // The products in the order of the last sort of the block, kept while quotes move: a passive
+    // refresh lays the rows out in it instead of sorting again.
+    std::vector<std::int32_t> m_sortedOrder;
+    std::int32_t m_sortedKey = -1;
+    CString m_sortedName;
+    int m_sortedColumn = -1, m_sortedDirection = 0;
+    // The product selected before the rows were rebuilt, selected again once they show it.
+    std::int32_t m_keepProduct = 0, m_keepKey = -1;
+    void KeepSortedOrder(const BoardBlock& block, int columnId, int direction, bool resort);
+    // The product of the selected row (any row, shown or scrolled away), 0 when none.
+    std::int32_t SelectedProduct() const;
 };
 
 // The board's own request counter (post-increment).

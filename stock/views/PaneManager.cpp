@@ -114,6 +114,8 @@ void CPaneManager::Show(int code, CWnd* pane) {
         m_nState = m_nPrevState;
         return;
     }
+    // The floating window may have waited hidden through a skin switch.
+    if (m_float.GetSafeHwnd() && m_float.IsWindowVisible()) m_float.ApplySkin();
     Relayout();
 }
 

@@ -450,6 +450,11 @@ void CReportView::ApplyPageSort(int columnId, bool ascending) {
         g->SetSortAscending(ascending);
         g->SetSortColumnById(columnId);
     }
+    // The depth tiles come in the tab's order too.
+    if (!m_bGridMode && m_pDeep) {
+        m_pDeep->m_nSortColumn = columnId;
+        m_pDeep->m_bAscending = ascending;
+    }
 }
 
 void CReportView::ShowCurrentBlock(const GridRowRequest* range, int firstRow) {
@@ -458,6 +463,7 @@ void CReportView::ShowCurrentBlock(const GridRowRequest* range, int firstRow) {
     CGridCtrl* g = m_grid.GetGrid();
     if (!g) return;
     ApplyPageOptions();
+    m_grid.KeepPickedProduct();
     g->Resort();
     const int count = tab.key == 255 ? CData::GetInstance()->GetZiXuan().GetBlockCount(tab.name)
                                      : CData::GetInstance()->GetFenLei().GetTradableCount(static_cast<std::uint32_t>(tab.key));

@@ -125,7 +125,8 @@ void CToolsWnd::OnPaint() {
     GetClientRect(&rc);
     CMemDCLy dc(&paint, rc);
     dc.FillSolidRect(&rc, m_crBack);
-    CPen pen(PS_SOLID, 1, CColorManager::GetInstance()->GetColor(4));
+    // The border: kind 4 of the strip's palette, stored as colour 2.
+    CPen pen(PS_SOLID, 1, CColorManager::GetInstance()->GetColor(2));
     CPen* old = dc.SelectObject(&pen);
     CBrush* oldBrush = static_cast<CBrush*>(dc.SelectStockObject(NULL_BRUSH));
     dc.Rectangle(&rc);

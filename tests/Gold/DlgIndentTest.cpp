@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "Gold/GoldTrader/DlgAccount.h"
@@ -644,6 +645,8 @@ TEST_F(PanelTest, PendingOrdersDealsProfitAndSettlement) {
     // An opening and a closing deal: both are today's deals, the closing one is today's profit.
     KVZ3_DATA_DEAL open = Deal(41, 77, 1, 1, 2000.00, 0);
     KVZ3_DATA_DEAL close = Deal(42, 77, 8, 1, 2010.00, 1000.00);
+    close.OpenPrice = 2000.00;
+    close.OpenTime = open.Time;
     store->AddOrUpdateDeal(&open);
     dlg->OnDealAdded(open, 0, 0);
     store->AddOrUpdateDeal(&close);
@@ -654,7 +657,7 @@ TEST_F(PanelTest, PendingOrdersDealsProfitAndSettlement) {
     EXPECT_EQ(Cell(CDlgIndent::ID_TODAYDEAL, panel->FindRow(CDlgIndent::ID_TODAYDEAL, 0, S("42")), 4), S("Close"));
     // The closing deal of a buy position reads as a sell.
     EXPECT_EQ(Cell(CDlgIndent::ID_TODAYDEAL, panel->FindRow(CDlgIndent::ID_TODAYDEAL, 0, S("42")), 5), S("Sell"));
-    EXPECT_EQ(Cell(CDlgIndent::ID_TODAYWIN, 1, 3), S("2000.00")) << "open price from the opening deal";
+    EXPECT_EQ(Cell(CDlgIndent::ID_TODAYWIN, 1, 3), S("2000.00")) << "the open price the closing deal carries";
     EXPECT_EQ(Cell(CDlgIndent::ID_TODAYWIN, 1, 4), S("2010.00"));
     EXPECT_EQ(Cell(CDlgIndent::ID_TODAYWIN, 1, 7), S("1000.00"));
     EXPECT_EQ(Cell(CDlgIndent::ID_TODAYWIN, 1, 9), S("77"));
@@ -1264,7 +1267,9 @@ TEST_F(PanelTest, ATimeZoneChangeRewritesThePanelsTimes) {
     dlg->OnPositionOpened(Position(81, u"XAUUSD", 1, 1, 2000.00));
     dlg->OnOrderAdded(Order(82, u"XAUUSD", 1, 2, 1990.00));
     const KVZ3_DATA_DEAL open = Deal(83, 81, 1, 1, 2000.00, 0);
-    const KVZ3_DATA_DEAL close = Deal(84, 81, 8, 2, 2005.00, 500);
+    KVZ3_DATA_DEAL close = Deal(84, 81, 8, 2, 2005.00, 500);
+    close.OpenPrice = open.Price;
+    close.OpenTime = open.Time;
     for (const KVZ3_DATA_DEAL& d : {open, close}) {
         store->m_dealList.push_back(new KVZ3_DATA_DEAL(d));
         panel->UpdateDealList(d);
@@ -1386,6 +1391,12 @@ TEST_F(PanelTest, TheDisclaimersBoxReadsInBothSkins) {
             ink = 0;
             for (int y = 0; y < box.height; ++y)
                 for (int x = 0; x < box.width - 30; ++x) ink += std::abs(luma(box.Pixel(x, y)) - ground) > 90;  // the text, not the box picture
+            // The buttons' rounded corners show the dialog's ground, as the box does.
+            for (CPngButtonEx* b : {&d.m_btnAccept, &d.m_btnDisagree}) {
+                platform::WindowImage face;
+                EXPECT_TRUE(platform::RenderWindow(b->GetSafeHwnd(), face));
+                EXPECT_EQ(face.Pixel(0, 0), box.Pixel(2, 2)) << "a button's corner, skin " << skin;
+            }
             d.EndDialog(IDCANCEL);
         });
         CDlgTradeMZSM dlg(panel.get());
@@ -1464,6 +1475,30 @@ TEST_F(PanelTest, AccountSummaryWindowShowsTheSameFigures) {
     EXPECT_FALSE(summary.IsWindowVisible());
 }
 
+// The account summary window follows a skin switch made while it exists, shown or not: its table
+// takes the new skin's ground and texts as the window does.
+TEST_F(PanelTest, AccountSummaryWindowFollowsASkinSwitch) {
+    CColorManager* cm = CColorManager::GetInstance();
+    CDlgAccount summary(store.get());
+    summary.ShowCentred(nullptr);
+    ASSERT_TRUE(summary.GetSafeHwnd());
+    for (int skin : {1, 0, 1}) {
+        SCOPED_TRACE(skin);
+        cm->m_nSkin = skin;
+        CConfig::GetInstance()->NotifySettingsChanged();
+        platform::PumpPending();
+        const COLORREF ground = cm->GetColor(140);
+        EXPECT_EQ(summary.GetCellBackColour(1, 0), ground);
+        EXPECT_EQ(summary.GetCellBackColour(1, 3), ground);
+        EXPECT_EQ(summary.GetCellColour(1, 0), cm->GetColor(142)) << "a label";
+        EXPECT_EQ(summary.GetCellColour(1, 1), cm->GetColor(141)) << "a figure";
+        platform::WindowImage image;
+        ASSERT_TRUE(platform::RenderWindow(summary.GetSafeHwnd(), image));
+        EXPECT_EQ(image.Pixel(20, 60), ground) << "the table stands on the window's ground";
+        if (skin == 0) summary.OnCancel();  // hidden, it still follows
+    }
+}
+
 // Stops and pending prices within 20 points of the market are orange; a point is the product's
 // last digit times its point ratio, and the colour follows the quotes both ways.
 TEST_F(PanelTest, StopsAndPendingPricesNearTheMarketAreOrange) {
@@ -1518,6 +1553,75 @@ TEST_F(PanelTest, TheSummaryTotalRowAddsTheLots) {
     ASSERT_EQ(rows, 4);
     EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG_SUM, rows, 0), S("Total"));
     EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG_SUM, rows, 2), S("3.75"));
+}
+
+// The position summary puts a product's side on top when it comes (the side of the newest
+// position first) and keeps it there while the side holds lots; the profit summary lists the
+// sides in the order of their first close. Data rows are 26 px high, the positions' total 30.
+TEST_F(PanelTest, SummaryRowsComeInTheOrderTheirSidesCameIn) {
+    Quote("101", 2010.50, 2010.80);
+    Quote("204", 1.10000, 1.10010);
+    panel->SelectTab(CDlgIndent::TAB_POSITIONS);
+    if (!panel->IsSummaryExpanded()) panel->ToggleSummary();
+    const CString gold = store->DisplayName("XAUUSD"), euro = store->DisplayName("EURUSD");
+    auto open = [&](std::uint32_t id, const char16_t* code, int dir, double price) {
+        dlg->OnPositionOpened(Position(id, code, static_cast<std::uint8_t>(dir), 1, price));
+        panel->RefreshSummaryIfDue();
+        platform::PumpPending();
+    };
+    auto rows = [&](UINT grid) {
+        std::vector<std::string> out;
+        for (int r = 1; r <= Rows(grid); ++r) out.push_back(U8(Cell(grid, r, 0)) + " " + U8(Cell(grid, r, 1)));
+        return out;
+    };
+    const std::string buy = U8(LANG_TEXT(9106)), sell = U8(LANG_TEXT(9110)), total = U8(LANG_TEXT(10603)) + " ";
+    open(91, u"XAUUSD", 1, 2000.00);
+    open(92, u"EURUSD", 2, 1.10500);
+    open(93, u"XAUUSD", 2, 2004.00);
+    const std::vector<std::string> want = {U8(gold) + " " + sell, U8(euro) + " " + sell, U8(gold) + " " + buy, total};
+    EXPECT_EQ(rows(CDlgIndent::ID_CHICANG_SUM), want);
+    open(94, u"XAUUSD", 1, 2001.00);
+    EXPECT_EQ(rows(CDlgIndent::ID_CHICANG_SUM), want) << "a side already shown keeps its place";
+    CtrlDll::CGridCtrl2* sum = panel->GetGrid(CDlgIndent::ID_CHICANG_SUM);
+    for (int r = 1; r < sum->GetRowCount() - 1; ++r) EXPECT_EQ(sum->GetRowHeight(r), 26) << "row " << r;
+    EXPECT_EQ(sum->GetRowHeight(sum->GetRowCount() - 1), 30) << "the total";
+
+    // Gold's buy closed first, then the euro's sell: the profit summary keeps that order.
+    KVZ3_DATA_DEAL first = Deal(601, 91, 8, 1, 2010.00, 10);
+    KVZ3_DATA_DEAL second = Deal(602, 92, 8, 2, 1.10000, 5);
+    second.Symbol = u"EURUSD";
+    for (KVZ3_DATA_DEAL* d : {&first, &second}) {
+        store->AddOrUpdateDeal(d);
+        dlg->OnDealAdded(*d, 0, 0);
+    }
+    const std::vector<std::string> closes = {U8(gold) + " " + U8(LANG_TEXT(9002)), U8(euro) + " " + U8(LANG_TEXT(8998)), total};
+    EXPECT_EQ(rows(CDlgIndent::ID_TODAYWIN_SUM), closes);
+    CtrlDll::CGridCtrl2* wins = panel->GetGrid(CDlgIndent::ID_TODAYWIN_SUM);
+    for (int r = 1; r < wins->GetRowCount(); ++r) EXPECT_EQ(wins->GetRowHeight(r), 26) << "row " << r;
+}
+
+// A realised profit is coloured as the figure shown: one that rounds to 0.00 is flat in today's
+// profit list and in its summary, a cent either way rises or falls.
+TEST_F(PanelTest, ARealisedProfitThatRoundsToNothingIsFlat) {
+    CColorManager* cm = CColorManager::GetInstance();
+    const COLORREF up = cm->GetColor(172), down = cm->GetColor(173), flat = cm->GetColor(174);
+    const struct {
+        double profit;
+        COLORREF colour;
+    } cases[] = {{0.004, flat}, {0.0005, flat}, {-0.004, flat}, {0.006, up}, {-0.006, down}, {0.0, flat}};
+    std::uint32_t id = 500;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profit);
+        panel->ClearTradeLists();
+        KVZ3_DATA_DEAL close = Deal(++id, 77, 8, 1, 2010.00, c.profit);
+        store->AddOrUpdateDeal(&close);
+        dlg->OnDealAdded(close, 0, 0);
+        ASSERT_EQ(Rows(CDlgIndent::ID_TODAYWIN), 1);
+        EXPECT_EQ(panel->GetGrid(CDlgIndent::ID_TODAYWIN)->GetItemFgColour(1, 7), c.colour) << U8(Cell(CDlgIndent::ID_TODAYWIN, 1, 7));
+        ASSERT_EQ(Rows(CDlgIndent::ID_TODAYWIN_SUM), 2);
+        EXPECT_EQ(panel->GetGrid(CDlgIndent::ID_TODAYWIN_SUM)->GetItemFgColour(1, 5), c.colour) << "the product's row";
+        EXPECT_EQ(panel->GetGrid(CDlgIndent::ID_TODAYWIN_SUM)->GetItemFgColour(2, 5), c.colour) << "the total";
+    }
 }
 
 // The summary's total row is the account's net floating profit rounded to cents, coloured by the
@@ -1947,6 +2051,74 @@ TEST_F(PanelTest, AHeaderClickOnTheProductColumnStepsTheNameDisplayMode) {
     EXPECT_EQ(Rows(CDlgIndent::ID_CHICANG), 1) << "rewriting the names doubles no row";
     EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, PosRow(61), 0), before);
     config->m_nDisplayMode = saved;
+}
+
+// A language switch, a skin switch and a click on the product column's title write the rows
+// again; the list keeps the row the user picked and the place it was scrolled to. Removing a
+// pending order takes its list back to the top, where the newest are.
+TEST_F(PanelTest, RewritingTheListsKeepsThePickedRowAndTheScroll) {
+    using namespace platform::testinput;
+    Quote("101", 2010.50, 2010.80);
+    for (std::uint32_t id = 101; id <= 124; ++id) {
+        store->AddPosition(Position(id, u"XAUUSD", 1, 1, 2000.00 + id));
+        dlg->OnPositionOpened(Position(id, u"XAUUSD", 1, 1, 2000.00 + id));
+    }
+    panel->SelectTab(CDlgIndent::TAB_POSITIONS);
+    platform::PumpPending();
+    CtrlDll::CGridCtrl2* g = panel->GetGrid(CDlgIndent::ID_CHICANG);
+    CRect cell;
+    g->GetCellRect(1, 2, &cell);
+    for (int i = 0; i < 3; ++i) SendWheel(g->GetSafeHwnd(), -120, cell.CenterPoint());
+    platform::PumpPending();
+    const int scrolled = g->GetScrollPos32(SB_VERT);
+    ASSERT_GT(scrolled, 0) << "the list scrolled down";
+    const int top = g->GetTopleftNonFixedCell().row;
+    g->GetCellRect(top + 2, 2, &cell);
+    SendClick(g->GetSafeHwnd(), cell.CenterPoint());
+    platform::PumpPending();
+    ASSERT_EQ(g->GetFocusCell().row, top + 2);
+    const CString picked = Cell(CDlgIndent::ID_CHICANG, top + 2, 11);
+    CColorManager* cm = CColorManager::GetInstance();
+    const CConfig* config = CConfig::GetInstance();
+    const int savedMode = config->m_nDisplayMode;
+    const std::function<void()> steps[] = {
+        [] { CLangPublic::GetInstance()->SetLang(3); },
+        [&] {
+            cm->m_nSkin = 1;
+            panel->SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
+        },
+        [&] {
+            CRect head;
+            g->GetCellRect(0, 0, &head);
+            SendClick(g->GetSafeHwnd(), head.CenterPoint());
+        },
+        [] { CLangPublic::GetInstance()->SetLang(2); },
+    };
+    int step = 0;
+    for (const auto& run : steps) {
+        SCOPED_TRACE(step++);
+        run();
+        platform::PumpPending();
+        ASSERT_GE(g->GetFocusCell().row, 1);
+        EXPECT_EQ(U8(Cell(CDlgIndent::ID_CHICANG, g->GetFocusCell().row, 11)), U8(picked)) << "the picked row";
+        EXPECT_EQ(g->GetScrollPos32(SB_VERT), scrolled) << "the place scrolled to";
+        EXPECT_EQ(Rows(CDlgIndent::ID_CHICANG), 24);
+    }
+    CConfig::GetInstance()->m_nDisplayMode = savedMode;
+
+    // Pending orders scrolled down; one goes and the list is back at its top.
+    for (std::uint32_t id = 201; id <= 224; ++id) dlg->OnOrderAdded(Order(id, u"XAUUSD", 1, 2, 1900.00 + id));
+    panel->SelectTab(CDlgIndent::TAB_ORDERS);
+    platform::PumpPending();
+    CtrlDll::CGridCtrl2* orders = panel->GetGrid(CDlgIndent::ID_GUADAN);
+    orders->GetCellRect(1, 2, &cell);
+    for (int i = 0; i < 3; ++i) SendWheel(orders->GetSafeHwnd(), -120, cell.CenterPoint());
+    platform::PumpPending();
+    ASSERT_GT(orders->GetScrollPos32(SB_VERT), 0);
+    dlg->OnOrderCancelled(210, Order(210, u"XAUUSD", 1, 2, 2110.00), 0);
+    platform::PumpPending();
+    EXPECT_EQ(Rows(CDlgIndent::ID_GUADAN), 23);
+    EXPECT_EQ(orders->GetScrollPos32(SB_VERT), 0);
 }
 
 // Just before the main window shows after a login, the trade pane comes back as the user left it.

@@ -331,6 +331,64 @@ TEST_F(OrderWindowTest, ASkinChangeRecoloursTheButtons) {
     cm->m_nSkin = saved;
 }
 
+// The lot presets wear their own picture, the skin's (586 white, 637 black), not the Cancel
+// button's, and follow a skin switch at run time.
+TEST_F(OrderWindowTest, TheLotPresetsWearThePresetPictureOfTheSkin) {
+    CColorManager* cm = CColorManager::GetInstance();
+    const int saved = cm->m_nSkin;
+    ASSERT_TRUE(win.m_btnPresets[0].IsWindowVisible());
+    for (int skin : {1, 0, 1}) {
+        cm->m_nSkin = skin;
+        win.SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
+        platform::WindowImage image;
+        ASSERT_TRUE(platform::RenderWindow(win.m_btnPresets[0].GetSafeHwnd(), image));
+        const COLORREF face = skin ? RGB(0x9A, 0x9A, 0x9A) : RGB(0x3C, 0x3C, 0x3C);
+        const int all = image.width * image.height;
+        EXPECT_GT(CountNear(image, CRect(0, 0, image.width, image.height), face, 8), all / 2) << "skin " << skin;
+        EXPECT_GT(CountNear(image, CRect(0, 0, image.width, image.height), RGB(255, 255, 255), 60), 3) << "white figures, skin " << skin;
+    }
+    cm->m_nSkin = saved;
+    win.SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
+}
+
+// The direction radios wear the radio pictures on the window's body in either skin, the chosen
+// side's name on its own colour (Buy kind 122, Sell kind 123), through a skin switch at run time.
+TEST_F(OrderWindowTest, TheDirectionRadiosTakeTheSkinsColoursAndPictures) {
+    CColorManager* cm = CColorManager::GetInstance();
+    const int saved = cm->m_nSkin;
+    auto look = [&](CMySkinRadioButton& radio, platform::WindowImage& image) {
+        platform::PumpPending();
+        ASSERT_TRUE(platform::RenderWindow(radio.GetSafeHwnd(), image));
+    };
+    for (int skin : {1, 0, 1}) {
+        SCOPED_TRACE(skin);
+        cm->m_nSkin = skin;
+        win.SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
+        for (bool sell : {true, false}) {
+            CMySkinRadioButton& chosen = sell ? win.m_radioSell : win.m_radioBuy;
+            CMySkinRadioButton& other = sell ? win.m_radioBuy : win.m_radioSell;
+            CRect r;
+            chosen.GetClientRect(&r);
+            platform::testinput::SendClick(chosen.GetSafeHwnd(), r.CenterPoint());
+            ASSERT_TRUE(platform::PumpUntil([&] { return chosen.GetCheck() == 1 && other.GetCheck() == 0; }, kEventWaitMs));
+            platform::WindowImage on, off;
+            look(chosen, on);
+            look(other, off);
+            const COLORREF body = cm->GetColor(107), mark = cm->GetColor(sell ? 121 : 120);
+            EXPECT_EQ(off.Pixel(off.width - 2, 1), body) << "the unchosen radio stands on the body";
+            EXPECT_EQ(on.Pixel(on.width - 2, 1), body);
+            EXPECT_GT(CountNear(on, CRect(14, 0, on.width, on.height), mark, 6), 40) << "the chosen side's colour, sell " << sell;
+            EXPECT_EQ(CountNear(off, CRect(14, 0, off.width, off.height), mark, 6), 0);
+            // The picture: a round mark with a white inside at the left.
+            const int top = (on.height - 12) / 2;
+            EXPECT_GT(CountNear(off, CRect(0, top, 12, top + 12), RGB(255, 255, 255), 10), 20);
+            EXPECT_GT(CountNear(on, CRect(0, top, 12, top + 12), RGB(0x35, 0x99, 0xE3), 10), 3) << "the chosen dot";
+        }
+    }
+    cm->m_nSkin = saved;
+    win.SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
+}
+
 TEST_F(OrderWindowTest, OpensWithTheProductsDefaultsAndShowsThePrices) {
     EXPECT_TRUE(win.IsWindowVisible());
     EXPECT_EQ(win.GetSendState(), CDlgOdd::SEND_INPUT);

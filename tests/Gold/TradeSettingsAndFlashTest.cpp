@@ -195,6 +195,12 @@ TEST_F(TradeSettingsTest, BothPagesSpeakTheInterfacesLanguage) {
             CString restore;
             dlg.m_btnRestore.GetWindowText(restore);
             EXPECT_EQ(TradeSettingsAndFlashU8(restore), TradeSettingsAndFlashU8(LANG_TEXT(41360))) << lang;
+            // The buttons' rounded corners show the window's face, not dark squares.
+            for (CPngButtonEx* b : {&dlg.m_btnOk, &dlg.m_btnCancel, &dlg.m_btnRestore}) {
+                platform::WindowImage corner;
+                ASSERT_TRUE(platform::RenderWindow(b->GetSafeHwnd(), corner));
+                EXPECT_EQ(corner.Pixel(0, 0), CColorManager::GetInstance()->GetColor(148)) << "skin " << skin;
+            }
             const std::string tag = std::string(lang == 2 ? "en" : "vi") + (skin ? "_white" : "_black");
             for (int page : {1, 2}) {
                 dlg.SelectPage(page);

@@ -217,6 +217,11 @@ TEST_F(MainFrameTest, ShowsTitleMenusToolbarAndStatusBarInBothSkinsAndLanguages)
             EXPECT_EQ(toolColour[skin], CColorManager::GetInstance()->GetColor(11 - 2));
             // The status bar sits at the bottom, the page between.
             EXPECT_EQ(image.Pixel(640, 800 - CZPStatusBar::kHeight / 2 + 12), CColorManager::GetInstance()->GetColor(11 - 2));
+            // The status bar draws the disclaimer link's icon and the mark at its right end.
+            platform::WindowImage bar;
+            ASSERT_TRUE(platform::RenderWindow(frame_->m_wndStatusBar.GetSafeHwnd(), bar));
+            EXPECT_GT(bar.CountColour(CRect(0, 0, bar.width, bar.height), RGB(0xE9, 0x9A, 0x25)), 100) << "the disclaimer icon";
+            EXPECT_GE(bar.CountColour(CRect(bar.width - 10, 0, bar.width, bar.height), RGB(0x80, 0x80, 0x80)), 24) << "the end mark";
         }
         EXPECT_NE(titleColour[0], titleColour[1]);
         EXPECT_NE(toolColour[0], toolColour[1]);
@@ -534,6 +539,34 @@ TEST_F(MainFrameTest, TheTrayIconShowsTheProgramAndBringsTheHiddenWindowBack) {
     CDlgMiniMode::Destroy();
     CDlgMiniMode::GetHooks() = CDlgMiniMode::Hooks{};
     app.m_pMainWnd = nullptr;
+}
+
+// The mini window takes the skin of the moment each time it shows: made in one skin, left, and
+// shown again after a switch, its title strip and the buttons on it wear the new skin's colour.
+TEST_F(MainFrameTest, TheMiniWindowWearsTheSkinOfTheMoment) {
+    InstallMiniModeHooks();
+    for (UINT skin : {ID_SKIN_FIRST, ID_SKIN_LAST, ID_SKIN_FIRST}) {
+        SCOPED_TRACE(skin);
+        Command(skin);
+        platform::PumpPending();
+        ShowMiniMode(true);
+        platform::PumpPending();
+        CDlgMiniMode* mini = CDlgMiniMode::GetInstance();
+        ASSERT_TRUE(mini && mini->IsWindowVisible());
+        const COLORREF title = CColorManager::GetInstance()->GetColor(6);
+        platform::WindowImage image;
+        ASSERT_TRUE(platform::RenderWindow(mini->GetSafeHwnd(), image));
+        EXPECT_EQ(image.Pixel(3, 3), title) << "the title strip";
+        for (int id : {6500, 6501, 6502, 6507}) {
+            auto* button = dynamic_cast<CPngButtonEx*>(mini->GetDlgItem(id));
+            ASSERT_TRUE(button) << id;
+            EXPECT_EQ(button->m_crBack, title) << "button " << id << " stands on the strip";
+        }
+        ShowMiniMode(false);
+        platform::PumpPending();
+    }
+    CDlgMiniMode::Destroy();
+    CDlgMiniMode::GetHooks() = CDlgMiniMode::Hooks{};
 }
 
 // A click on the tray icon during a login brings the login window back as it is: the login goes

@@ -173,6 +173,38 @@ TEST_F(TradePaneFrameTest, TheAccountSummaryCommandOpensItsWindow) {
     summary->OnCancel();
 }
 
+// The trade pane's dock and close buttons, on the docked strip and on the floating window, wear
+// the skin of the moment: the floating window switched while hidden takes it when it shows.
+TEST_F(TradePaneFrameTest, ThePanesDockAndCloseButtonsWearTheSkinOfTheMoment) {
+    CPaneManager* dock = CPaneManager::GetInstance();
+    CDlgIndent* panel = CGoldTrade::GetInstance()->GetWindowHost().Panel();
+    ASSERT_TRUE(dock && panel && panel->GetSafeHwnd());
+    auto face = [](CWnd* parent, int id) -> COLORREF {
+        CWnd* button = parent ? parent->GetDlgItem(id) : nullptr;
+        platform::WindowImage image;
+        if (!button || !platform::RenderWindow(button->GetSafeHwnd(), image)) return CLR_INVALID;
+        return image.Pixel(3, 3);
+    };
+    for (UINT skin : {ID_SKIN_FIRST + 1, ID_SKIN_FIRST, ID_SKIN_FIRST + 1}) {
+        SCOPED_TRACE(skin);
+        dock->Show(CPaneManager::STATE_DOCKED, panel);
+        platform::PumpPending();
+        frame_->SendMessage(WM_COMMAND, skin, 0);
+        platform::PumpPending();
+        const COLORREF want = skin == ID_SKIN_FIRST ? CSkinButton::kFace[0] : 0xDDDDDDu;
+        EXPECT_EQ(face(panel->GetTopStrip(), 20002), want) << "the docked strip's dock button";
+        EXPECT_EQ(face(panel->GetTopStrip(), 20003), want) << "its close button";
+        dock->Show(CPaneManager::STATE_FLOATING, panel);
+        platform::PumpPending();
+        ASSERT_TRUE(dock->GetFloatWnd().IsWindowVisible());
+        EXPECT_EQ(face(&dock->GetFloatWnd(), 20002), want) << "the floating window's dock button";
+        EXPECT_EQ(face(&dock->GetFloatWnd(), 20003), want) << "its close button";
+    }
+    dock->Show(CPaneManager::STATE_DOCKED, panel);
+    frame_->SendMessage(WM_COMMAND, ID_SKIN_FIRST, 0);
+    platform::PumpPending();
+}
+
 // The Trade menu's "Rate History", next to the account summary, opens the swap history.
 TEST_F(TradePaneFrameTest, TheRateHistoryCommandOpensTheSwapHistory) {
     HMENU bar = CTextRes::GetInstance()->LoadMenuFromId(1427, 0);

@@ -246,6 +246,30 @@ TEST_F(DrawLinesTest, TheCalendarCountsFromTheBarUnderTheCrosshair) {
     EXPECT_EQ(CalendarShown, 0);
 }
 
+// The calendar box is drawn in chart colour entry 5 as the skin has it (kind 84): readable on
+// the white skin, which the black skin's yellow is not; it follows a skin switch.
+TEST_F(DrawLinesTest, TheCalendarBoxTakesTheSkinsColour) {
+    Open();
+    const RECT plot = chart.PlotArea(0);
+    mgr[0]->ToggleCalendar();
+    ASSERT_EQ(CalendarShown, 1);
+    for (int skin : {1, 0, 1}) {
+        SetSkin(skin);
+        screen->InvalidateWnd(0, wnd.get());
+        const platform::WindowImage img = Picture();
+        CRect box(static_cast<int>(plot.left) - 40, static_cast<int>(plot.top) - 40, static_cast<int>(plot.left) + 260,
+                  static_cast<int>(plot.top) + 190);
+        const CRect all(0, 0, img.width, img.height);
+        box.IntersectRect(&box, &all);
+        EXPECT_GT(img.CountColour(box, CColorManager::GetInstance()->GetColor(84)), 212) << "the outline, skin " << skin;
+        if (skin == 1) {
+            EXPECT_EQ(img.CountColour(box, RGB(0xFF, 0xFF, 0x00)), 0) << "no yellow on white";
+        }
+    }
+    SetSkin(0);
+    mgr[0]->ToggleCalendar();
+}
+
 TEST_F(DrawLinesTest, HoverMoveAndDeleteKey) {
     Open();
     const RECT plot = chart.PlotArea(0);

@@ -1,5 +1,7 @@
 // The tick lists: which ticks the compact list shows in which row and colour, how the full list
 // lays its page out, pages through a day and filters it by volume, and how both look.
+#include <cstdlib>
+
 #include "chart/ChartTestUtil.h"
 
 #include "chart/FenBiWnd.h"
@@ -901,6 +903,23 @@ TEST_F(TickListTest, PicturesInBothSkinsAndTwoLanguages) {
             EXPECT_EQ(at(2, 30), rgb(CColorManager::GetInstance()->GetColor(97))) << "top row";
             EXPECT_EQ(at(2, 55), rgb(CColorManager::GetInstance()->GetColor(157))) << "second row";
             EXPECT_EQ(at(302, 40), 0x474747u) << "full list grid";
+            // The page buttons' labels in chart colour entry 5 as the skin has it (kind 84), not the
+            // black skin's yellow of the built-in table.
+            auto near = [&](int l, int t, int r, int b, COLORREF c) {
+                int n = 0;
+                for (int y = t; y < b; ++y)
+                    for (int x = l; x < r; ++x) {
+                        const std::uint32_t p = at(x, y), want = rgb(c);
+                        n += std::abs(int(p >> 16 & 0xFF) - int(want >> 16 & 0xFF)) < 40 &&
+                             std::abs(int(p >> 8 & 0xFF) - int(want >> 8 & 0xFF)) < 40 && std::abs(int(p & 0xFF) - int(want & 0xFF)) < 40;
+                    }
+                return n;
+            };
+            const COLORREF label = CColorManager::GetInstance()->GetColor(84);
+            EXPECT_GT(near(302 + 220, 0, 302 + 302, 40, label), 5) << "Previous/Next in kind 84";
+            if (skin == 1) {
+                EXPECT_EQ(near(302 + 220, 0, 302 + 302, 40, RGB(0xFF, 0xFF, 0x00)), 0) << "no yellow on white";
+            }
             full.reset();
             list.reset();
             screen->DestroyWindow();

@@ -28,6 +28,7 @@
 #include "data/Data.h"
 #include "data/DataInterface.h"
 #include "data/MarketData.h"
+#include "data/PriceHelpers.h"
 #include "data/State.h"
 #include "outside/tessfeed/FeedClient.h"
 #include "outside/zpconnect/ZpProtocol.h"
@@ -617,6 +618,48 @@ TEST_F(TradePanelAgainstBroker, TheBrokersDayRollLeavesTheListsARestartWouldLoad
     ASSERT_TRUE(ShowsTheBook("after the restart"));
     EXPECT_TRUE(platform::PumpUntil([&] { return Column(CDlgIndent::ID_TODAYDEAL, 0) == before; }, kEventWaitMs))
         << ::testing::PrintToString(Column(CDlgIndent::ID_TODAYDEAL, 0));
+}
+
+// A position bought one trading day and closed the next: its opening deal went with the day's
+// settlement, yet the profit row of its close shows where and when it opened, as the closing deal
+// tells.
+TEST_F(TradePanelAgainstBroker, AProfitRowOfAPositionOpenedBeforeTodayKeepsItsOpenPriceAndTime) {
+    ASSERT_TRUE(LogIn());
+    CTradeData* store = CTradeData::GetInstance();
+    ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, 0.1));
+    ASSERT_TRUE(platform::PumpUntil([&] { return BrokerPositions().size() == 1 && store->GetPositionCount() == 1; }, kEventWaitMs));
+    const std::vector<_st_Data2_Pos> held = gateway->Book().Positions(AccountId());
+    ASSERT_EQ(held.size(), 1u);
+    const _st_Data2_Pos pos = held.front();
+    ASSERT_TRUE(platform::PumpUntil([&] { return panel->GetDataRowCount(CDlgIndent::ID_TODAYDEAL) == 1; }, kEventWaitMs));
+
+    // The clock passes the start of the next trading day (18:00 UTC): the day's deals go.
+    const std::int64_t now = gateway->Now();
+    clockShift->fetch_add(((now + 21600) / 86400) * 86400 + 86400 - 21600 - now + 1);
+    ASSERT_TRUE(platform::PumpUntil([&] { return panel->GetDataRowCount(CDlgIndent::ID_TODAYDEAL) == 0; }, kEventWaitMs))
+        << "the settlement of the day";
+    ASSERT_TRUE(ShowsTheBook("after the day roll"));
+
+    SendClose(pos.id, pos.Lots);
+    ASSERT_TRUE(platform::PumpUntil([&] { return panel->GetDataRowCount(CDlgIndent::ID_TODAYWIN) == 1; }, kEventWaitMs));
+    ASSERT_EQ(U8(panel->GetCellText(CDlgIndent::ID_TODAYWIN, 1, 9)), std::to_string(pos.id));
+    CString openPrice;
+    openPrice.Format(u"%.2f", pos.OpenPrice);
+    EXPECT_EQ(U8(panel->GetCellText(CDlgIndent::ID_TODAYWIN, 1, 3)), U8(openPrice)) << "Open";
+    EXPECT_EQ(U8(panel->GetCellText(CDlgIndent::ID_TODAYWIN, 1, 10)), U8(FormatUserTime(pos.OpenTime))) << "Open Time";
+    EXPECT_FALSE(panel->GetCellText(CDlgIndent::ID_TODAYWIN, 1, 11).IsEmpty()) << "Close Time";
+
+    // A restart loads the closing deal from the broker's list of today's deals, open figures and all.
+    login.reset();
+    CGoldTrade::GetInstance()->Release();
+    store->ClearAll();
+    CTradeEventText::GetInstance()->Clear();
+    panel->ClearPanel();
+    login = std::make_unique<CDemoAutoLogin>();
+    ASSERT_TRUE(LogIn());
+    ASSERT_TRUE(platform::PumpUntil([&] { return panel->GetDataRowCount(CDlgIndent::ID_TODAYWIN) == 1; }, kEventWaitMs));
+    EXPECT_EQ(U8(panel->GetCellText(CDlgIndent::ID_TODAYWIN, 1, 3)), U8(openPrice));
+    EXPECT_EQ(U8(panel->GetCellText(CDlgIndent::ID_TODAYWIN, 1, 10)), U8(FormatUserTime(pos.OpenTime)));
 }
 
 }  // namespace

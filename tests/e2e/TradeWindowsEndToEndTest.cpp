@@ -809,6 +809,65 @@ TEST_F(TradeWindowsE2E, BatchCloseSendsOneCloseForEveryTickedPosition) {
 
 // The close, batch close, stop and one-click windows in both skins and every language, each text
 // whole and apart from the others.
+// The close window's radios, the single close's sides and the batch's, wear the radio pictures
+// on the window's body in either skin, also after a skin switch while the program runs.
+TEST_F(TradeWindowsE2E, TheCloseWindowsRadiosWearTheirPicturesOnTheSkinsBody) {
+    const _st_Data2_Pos pos = OpenByOneClick(0.10);
+    ASSERT_NE(pos.id, 0u);
+    CColorManager* cm = CColorManager::GetInstance();
+    auto check = [&](CMySkinRadioButton& radio, const char* name) {
+        platform::WindowImage image;
+        ASSERT_TRUE(platform::RenderWindow(radio.GetSafeHwnd(), image)) << name;
+        EXPECT_EQ(image.Pixel(image.width - 2, 1), cm->GetColor(107)) << name << ": the body's colour, skin " << cm->m_nSkin;
+        const int top = (image.height - 12) / 2;
+        EXPECT_GT(image.CountColour(CRect(0, top, 12, top + 12), RGB(255, 255, 255)), 12) << name << ": the picture's white inside";
+    };
+    for (int skin : {0, 1, 0}) {
+        cm->m_nSkin = skin;
+        host.ChangeSkin();
+        dlg->CancelOrderOrClose(gold, pos.id, 0);
+        CDlgPingCang* close = host.CloseDlg();
+        ASSERT_TRUE(close && close->IsWindowVisible());
+        check(close->m_radioSell, "Sell");
+        check(close->m_radioBuy, "Buy");
+        close->OnCancelButton();
+        dlg->OpenBatchClose(U8(pos.Symbol), true);
+        ASSERT_TRUE(close->IsBatch());
+        check(close->m_radioBuyPositions, "buy positions");
+        check(close->m_radioSellPositions, "sell positions");
+        close->OnCancelButton();
+    }
+}
+
+// The buttons of the close and SL/TP windows show the window's face in their rounded corners in
+// either skin, also after a skin switch while the program runs, not dark squares.
+TEST_F(TradeWindowsE2E, TheTradeWindowsButtonCornersShowTheirWindowsFace) {
+    const _st_Data2_Pos pos = OpenByOneClick(0.10);
+    ASSERT_NE(pos.id, 0u);
+    CColorManager* cm = CColorManager::GetInstance();
+    auto corner = [](CWnd& button) {
+        platform::WindowImage image;
+        return platform::RenderWindow(button.GetSafeHwnd(), image) ? image.Pixel(0, 0) : CLR_INVALID;
+    };
+    for (int skin : {1, 0, 1}) {
+        SCOPED_TRACE(skin);
+        cm->m_nSkin = skin;
+        host.ChangeSkin();
+        dlg->CancelOrderOrClose(gold, pos.id, 0);
+        CDlgPingCang* close = host.CloseDlg();
+        ASSERT_TRUE(close && close->IsWindowVisible());
+        EXPECT_EQ(corner(close->m_btnOk), cm->GetColor(131)) << "close window OK";
+        EXPECT_EQ(corner(close->m_btnCancel), cm->GetColor(131)) << "close window Cancel";
+        close->OnCancelButton();
+        CDlgSettingStopLoseWin* stop = OpenStopWindow(pos.id);
+        ASSERT_TRUE(stop);
+        EXPECT_EQ(corner(stop->m_btnFirst), cm->GetColor(122)) << "SL/TP window";
+        stop->OnCloseButton();
+    }
+    cm->m_nSkin = 0;
+    host.ChangeSkin();
+}
+
 TEST_F(TradeWindowsE2E, WindowsInBothSkinsAndEveryLanguage) {
     const _st_Data2_Pos pos = OpenByOneClick(0.10);
     ASSERT_NE(pos.id, 0u);

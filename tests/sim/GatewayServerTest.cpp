@@ -1,6 +1,7 @@
 // The gateway's account file, the demo login it hands to the terminal, and the configuration it
 // points the terminal at.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/stat.h>
 
@@ -12,6 +13,8 @@
 #include "TempDir.h"
 #include "platform/Profile.h"
 #include "platform/Utf.h"
+#include "outside/zpconnect/ZpWire.h"
+#include "sim/gateway/GatewayBook.h"
 #include "sim/gateway/GatewayServer.h"
 
 namespace {
@@ -60,6 +63,56 @@ TEST(GatewayAccounts, PasswordsAreKeptAsSaltedHashesAndSurviveARestart) {
     ASSERT_TRUE(again.SetPassword("alice", "new one"));
     EXPECT_EQ(again.Verify("alice", "correct horse", got), sim::GatewayAccounts::Check::BadPassword);
     EXPECT_EQ(again.Verify("alice", "new one", got), sim::GatewayAccounts::Check::Ok);
+}
+
+// The book keeps a closing deal's open figures across a restart, and a deal it stored before
+// deals carried them is still read (its open figures 0), not left out.
+TEST(GatewayBook, DealsKeepTheirOpenFiguresAndOlderStoredDealsStillLoad) {
+    TempDir dir;
+    const std::string db = (dir.path() / "book.db").string();
+    std::string error;
+    KVZ3_DATA_DEAL close;
+    close.id = 7;
+    close.PositionID = 3;
+    close.Action = 8;
+    close.Symbol = u"XAUUSD";
+    close.Lots = 0.5;
+    close.Price = 2010.25;
+    close.Time = 1772445600;
+    close.OpenPrice = 2001.5;
+    close.OpenTime = 1772359200;
+    {
+        sim::GatewayBook book;
+        ASSERT_TRUE(book.Open(db, error)) << error;
+        ASSERT_TRUE(book.AddDeal(close, 42));
+    }
+    // A deal as the book stored it before: the record without its last two fields.
+    KVZ3_DATA_DEAL old = close;
+    old.id = 8;
+    std::vector<std::uint8_t> blob = zpconnect::ZpEncode(old);
+    blob.resize(blob.size() - sizeof(double) - sizeof(std::int64_t));
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(raw, "INSERT INTO deals (id, account, time, data) VALUES (8, 42, ?, ?)", -1, &st, nullptr), SQLITE_OK);
+        sqlite3_bind_int64(st, 1, old.Time);
+        sqlite3_bind_blob(st, 2, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+        sqlite3_close(raw);
+    }
+    sim::GatewayBook again;
+    ASSERT_TRUE(again.Open(db, error)) << error;
+    const std::vector<KVZ3_DATA_DEAL> deals = again.DealsSince(42, 0);
+    ASSERT_EQ(deals.size(), 2u);
+    EXPECT_EQ(deals[0].id, 7u);
+    EXPECT_EQ(deals[0].OpenPrice, 2001.5);
+    EXPECT_EQ(deals[0].OpenTime, 1772359200);
+    EXPECT_EQ(deals[1].id, 8u);
+    EXPECT_EQ(deals[1].Price, 2010.25) << "the older deal's own figures";
+    EXPECT_EQ(deals[1].OpenPrice, 0.0);
+    EXPECT_EQ(deals[1].OpenTime, 0);
 }
 
 TEST(GatewayAccounts, RandomPasswordsDiffer) {

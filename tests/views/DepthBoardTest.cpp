@@ -623,6 +623,47 @@ TEST_F(DepthBoardTest, TheWatchListMenuGreysWhatNeedsATileAndTheLanguagePicksThe
     GetDataServices().langType = [] { return 0; };
 }
 
+// The depth tiles of a watch-list come in the order the tab keeps: sorted by bid, highest
+// first, in grid mode, the tiles follow that order, not the list's own.
+TEST_F(DepthBoardTest, AWatchListsTilesFollowTheTabsStoredSort) {
+    CZiXuan& zx = CData::GetInstance()->GetZiXuan();
+    const CString mine = CZiXuan::DefaultBlockName();
+    zx.ClearAllBlocks();
+    zx.AddBlock(mine);
+    zx.SetBlockItems(mine, {gold, silver, platinum});
+    board->LoadBlockTabs();
+    board->InitBlockTabs();
+    int watchTab = -1;
+    for (const auto& [i, page] : board->PageMap())
+        if (page.key == 255 && CZiXuan::IsDefaultBlockName(page.name)) watchTab = i;
+    ASSERT_GE(watchTab, 0);
+    board->OnShowPage(watchTab);
+    board->ShowBlock(true);
+    Pump();
+    auto tiles = [&] {
+        std::vector<std::int32_t> ids;
+        for (const CTradeCell* t : board->GetDepthReport()->ActiveTiles()) ids.push_back(t->Current().productId);
+        return ids;
+    };
+    board->ShowBlock(false);
+    Pump();
+    EXPECT_EQ(tiles(), (std::vector<std::int32_t>{gold, silver, platinum})) << "the list's own order";
+    board->ShowBlock(true);
+    GridRowRequest byBid{1, 3, 2, 2};
+    board->SendMessage(WM_GRID_REQUESTROWS, reinterpret_cast<WPARAM>(&byBid), 0);
+    Pump();
+    board->ShowBlock(false);
+    Pump();
+    EXPECT_EQ(tiles(), (std::vector<std::int32_t>{gold, platinum, silver})) << "by bid, highest first";
+    // A change of the list's products keeps the order.
+    zx.SetBlockItems(mine, {silver, platinum, gold});
+    board->SendMessage(WM_DATA_UPDATE, DU_ZIXUAN_ITEMS, 0);
+    Pump();
+    EXPECT_EQ(tiles(), (std::vector<std::int32_t>{gold, platinum, silver}));
+    board->ShowBlock(true);
+    zx.ClearAllBlocks();
+}
+
 // The default watch-list's tab reads in the interface language, whichever language its stored
 // name is in.
 TEST_F(DepthBoardTest, TheDefaultWatchListTabReadsInTheInterfaceLanguage) {

@@ -20,6 +20,7 @@
 #include "core/UserUsageHabit.h"
 #include "data/DataTestUtil.h"
 #include "data/DataTradeBridge.h"
+#include "data/ZiXuan.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeServices.h"
 #include "lang/TextRes.h"
@@ -426,6 +427,61 @@ TEST_F(QuoteBoardTest, SortsByTheRequestedColumnBothWays) {
     Push(silver, 29.0f, 29.5f);
     EXPECT_EQ(Text(silver, 2), u"29.500");
     EXPECT_EQ(Row(silver), 3);
+}
+
+// The picked product stays picked, and a sorted board keeps its order, while the quotes move: a
+// refresh of the whole block lays the rows out as they were sorted; a new sort moves the rows
+// and the pick goes with its product; the rows of a watch-list made anew keep it too.
+TEST_F(QuoteBoardTest, ThePickStaysOnItsProductAndTheSortedOrderStaysAsQuotesMove) {
+    auto pick = [&](std::int32_t id) {
+        CRect rc;
+        grid().GetCellRect(Row(id), Col(8), &rc);
+        mouse::Click(grid(), rc.CenterPoint());
+        Pump();
+        ASSERT_EQ(board->GetCurBlock(), id);
+    };
+    // Bids: Gold 2350.75, Silver 28.625, Platinum 961.0; by bid, highest first.
+    GridRowRequest byBid{1, 3, 2, 2};
+    board->SendMessage(WM_GRID_REQUESTROWS, reinterpret_cast<WPARAM>(&byBid), 0);
+    ASSERT_EQ(Names(), (std::vector<CString>{u"Gold", u"Platinum", u"Silver"}));
+    pick(platinum);
+    // Silver's bid climbs over everything; the whole block is refreshed.
+    Push(silver, 3000.0f, 3000.5f);
+    board->SendMessage(WM_DATA_UPDATE, DU_ALL_QUOTES, 0);
+    EXPECT_EQ(Names(), (std::vector<CString>{u"Gold", u"Platinum", u"Silver"})) << "the order as sorted";
+    EXPECT_EQ(board->GetCurBlock(), platinum);
+    // Sorted again, Silver comes first and Platinum moves down; the pick goes with it.
+    board->SendMessage(WM_GRID_REQUESTROWS, reinterpret_cast<WPARAM>(&byBid), 0);
+    EXPECT_EQ(Names(), (std::vector<CString>{u"Silver", u"Gold", u"Platinum"}));
+    EXPECT_EQ(board->GetCurBlock(), platinum) << "the pick follows its product";
+    EXPECT_EQ(grid().GetSelectedCellRange().minRow, Row(platinum));
+
+    // A watch-list: its products change (a sync of the held products does the same) and the pick
+    // stays on its product.
+    CZiXuan& zx = CData::GetInstance()->GetZiXuan();
+    const CString mine = CZiXuan::DefaultBlockName();
+    zx.ClearAllBlocks();
+    zx.AddBlock(mine);
+    zx.SetBlockItems(mine, {gold, silver, platinum});
+    board->LoadBlockTabs();
+    int watchTab = -1;
+    for (const auto& [i, page] : board->PageMap())
+        if (page.key == 255 && CZiXuan::IsDefaultBlockName(page.name)) watchTab = i;
+    ASSERT_GE(watchTab, 0);
+    board->SendMessage(WM_SHOW_PAGE, static_cast<WPARAM>(watchTab), CPageWnd::kUserChoice);
+    Pump();
+    ASSERT_EQ(board->GetCurTab().key, 255);
+    ASSERT_GT(Row(silver), 0);
+    pick(silver);
+    zx.SetBlockItems(mine, {platinum, gold, silver});
+    board->SendMessage(WM_DATA_UPDATE, DU_ZIXUAN_ITEMS, 0);
+    Pump();
+    EXPECT_EQ(board->GetCurBlock(), silver);
+    zx.SetBlockItems(mine, {silver, platinum});
+    board->SendMessage(WM_DATA_UPDATE, DU_ZIXUAN_ITEMS, 0);
+    Pump();
+    EXPECT_EQ(board->GetCurBlock(), silver);
+    zx.ClearAllBlocks();
 }
 
 TEST_F(QuoteBoardTest, HeaderClickAsksForTheRowsInThatOrder) {

@@ -8,6 +8,7 @@
 #include "Gold/GoldTrader/TradeData.h"
 #include "controls/MemDCLy.h"
 #include "core/ColorManager.h"
+#include "core/Config.h"
 #include "core/LangPublic.h"
 #include "data/DataBase.h"
 #include "data/PriceHelpers.h"
@@ -32,7 +33,10 @@ void CDlgAccount::ResetMarginWarning() { g_accountWarned = false; }
 CDlgAccount::CDlgAccount(CTradeData* store) : IBaseSkinDialog(1701), m_store(store) {}
 
 CDlgAccount::~CDlgAccount() {
-    if (GetSafeHwnd()) DestroyWindow();
+    if (GetSafeHwnd()) {
+        CConfig::GetInstance()->RemoveWnd(GetSafeHwnd());
+        DestroyWindow();
+    }
 }
 
 CTradeData* CDlgAccount::Store() const { return m_store ? m_store : CTradeData::GetInstance(); }
@@ -42,6 +46,8 @@ BOOL CDlgAccount::OnInitDialog() {
     LoadSharedResources();
     Store()->AddWnd(m_hWnd);
     CLangPublic::GetInstance()->AddWnd(m_hWnd);
+    // A skin switch reaches the window whether it shows or not.
+    CConfig::GetInstance()->AddWnd(m_hWnd);
     MoveWindow(0, 0, kWidth, kHeight);
     m_grid.Create(CRect(0, 0, 0, 0), this, kGridId, nullptr);
     m_grid.SetListMode(FALSE);
@@ -220,6 +226,7 @@ LRESULT CDlgAccount::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DATA_UPDATE) {
         if (static_cast<int>(wParam) == DU_TRADE_ACCOUNT) UpdateAccountInfo();
         else if (static_cast<int>(wParam) == DU_LANGUAGE) ChangeLanguage();
+        else if (static_cast<int>(wParam) == DU_CONFIG) ChangeSkin();
         return 0;
     }
     if (message == WM_USER + 111 || message == WM_USER + 112) return 1;

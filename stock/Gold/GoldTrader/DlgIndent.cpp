@@ -685,7 +685,11 @@ CSize CDlgIndent::LoadFloatSize() const {
 
 void CDlgIndent::SetPaneState(int state) {
     m_nPaneState = state;
-    if (m_pTop) m_pTop->SetPaneState(state);
+    if (m_pTop) {
+        // The strip's buttons take the skin of the moment as the pane moves.
+        m_pTop->ApplySkin();
+        m_pTop->SetPaneState(state);
+    }
     LayoutControls();
     UpdateTabCaptions();
 }
@@ -730,7 +734,7 @@ void CDlgIndent::ApplySkin() {
     if (GetSafeHwnd()) {
         // The rows take the new skin's colours by being written again; then every list is painted
         // again (a refill leaves an empty list's background as it was).
-        RefillFromStore();
+        RewriteListsInPlace();
         Invalidate(FALSE);
         for (UINT id : {ID_CHICANG, ID_TODAYDEAL, ID_GUADAN, ID_TODAYWIN, ID_REALINFO, ID_CHICANG_SUM, ID_GUADAN_SUM,
                         ID_DEAL_SUM, ID_TODAYWIN_SUM})
@@ -761,7 +765,7 @@ void CDlgIndent::ResetGridHeaders() {
     headers(m_gridDealSum, nullptr, 9418);
     headers(m_gridTodayWinSum, kWinSumIds, 0);
     // The language-dependent cells come back with the rows.
-    RefillFromStore();
+    RewriteListsInPlace();
     // A header text set in place is not painted by itself: an empty list would keep showing the
     // previous language's titles.
     for (UINT id : {ID_CHICANG, ID_TODAYDEAL, ID_GUADAN, ID_TODAYWIN, ID_REALINFO, ID_CHICANG_SUM, ID_GUADAN_SUM,
@@ -823,7 +827,7 @@ int CDlgIndent::GetCloseMode() const { return Store()->m_TradeSetting.CloseMode;
 void CDlgIndent::CycleProductNames() {
     CConfig::GetInstance()->CycleDisplayMode();
     // Every row writes its product's name again.
-    RefillFromStore();
+    RewriteListsInPlace();
     Invalidate(FALSE);
 }
 
@@ -1066,11 +1070,17 @@ BOOL CDlgIndent::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     const UINT id = static_cast<UINT>(nm->hdr.idFrom);
     const int code = static_cast<int>(nm->hdr.code);
     bool handled = true;
+    if ((code == GVN_SELCHANGED || code == GVN_CLICK) && nm->iRow >= 1) {
+        const int keyCol = id == ID_CHICANG ? 11 : id == ID_GUADAN ? 9 : id == ID_TODAYDEAL ? 0 : id == ID_TODAYWIN ? 8 : -1;
+        if (CtrlDll::CGridCtrl2* g = keyCol >= 0 ? GetGrid(id) : nullptr; g && g->IsValid(nm->iRow, keyCol))
+            m_pickedKey[id] = g->GetItemText(nm->iRow, keyCol);
+    }
     // A click on the product column's header switches how product names are shown.
     const int nameColumn = id == ID_TODAYDEAL ? 2 : 0;
     if (code == GVN_CLICK && nm->iRow == 0 && nm->iColumn == nameColumn &&
         (id == ID_CHICANG || id == ID_GUADAN || id == ID_TODAYDEAL || id == ID_TODAYWIN)) {
         CycleProductNames();
+        if (GetSafeHwnd()) PostMessage(kMsgRepick, id, 0);
         if (result) *result = 0;
         return TRUE;
     }
@@ -1131,6 +1141,9 @@ LRESULT CDlgIndent::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case kMsgRelayout:
         LayoutControls();
         UpdateTabCaptions();
+        return 0;
+    case kMsgRepick:
+        RepickRow(static_cast<UINT>(wParam));
         return 0;
     default:
         break;

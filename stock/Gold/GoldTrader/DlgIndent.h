@@ -47,6 +47,9 @@ public:
     static constexpr UINT kMsgRepaintCells = WM_USER + 0x2F0;
     // Posted to itself when the account's figure changed its width: the column is laid out again.
     static constexpr UINT kMsgRelayout = WM_USER + 0x2F1;
+    // Posted to itself after a click on a list's title (wParam the list's id): the list's press
+    // moved the focus there, the row last picked is picked again.
+    static constexpr UINT kMsgRepick = WM_USER + 0x2F2;
     static constexpr UINT kMsgModify = 0x601, kMsgCancel = 0x602, kMsgCloseMode = 0x603, kMsgDeviation = 0x604,
                           kMsgAccountEye = 0x605, kMsgGoFront = 0x606, kMsgSummary = 0x608;
     static constexpr int kTopStripHeight = 25;
@@ -163,6 +166,12 @@ public:
     void ClearTradeLists();
     // Every list rebuilt from the trade store (a panel made after the session's lists arrived).
     void RefillFromStore();
+    // The lists written again for a new language, skin or name mode: each keeps the row picked and
+    // the place it was scrolled to, found again by the row's key.
+    void RewriteListsInPlace();
+    // The key of the row last picked in each list (a press on a title takes the focus away).
+    std::map<UINT, CString> m_pickedKey;
+    void RepickRow(UINT id);
     void ResetGridHeaders();
     void ApplySkin();
     void SetPaneState(int state);
@@ -242,7 +251,9 @@ private:
     void CreateGrids();
     void SetupHeaders();
     void InitGrid(CtrlDll::CGridCtrl2& grid, int columns, const UINT* ids);
-    void StyleRow(CtrlDll::CGridCtrl2& grid, int row);
+    // Rows of the lists are 30 px high, the data rows of the summaries 26.
+    static constexpr int kSummaryRowHeight = 26;
+    void StyleRow(CtrlDll::CGridCtrl2& grid, int row, int height = 30);
     // The pending orders' price-cell arrows: up and down for the black skin, then for the white.
     void LoadOrderArrows();
     CBitmap m_bmpOrderArrow[4];
@@ -412,6 +423,8 @@ private:
     std::vector<std::pair<int, int>> m_sumAt;
     std::uint64_t m_sumEpoch = 0;
     int m_sumTotalRow = 0;
+    // The position summary's product sides from the top, kept across rebuilds.
+    std::vector<std::pair<std::string, int>> m_sumSideOrder;
     bool m_bSummaryWidthsStale = false;
     bool m_bSumTotalStale = false;  // amounts moved since the total was last written
     double m_sumNet = 0;            // the net floating profit the total row last showed

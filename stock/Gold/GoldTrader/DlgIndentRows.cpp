@@ -78,8 +78,10 @@ COLORREF StopColour(const KVZ3_CHICANG_INDENT& r, double level, int digits) {
 }  // namespace
 
 COLORREF CDlgIndent::GetUpDownColorOf(double value) {
-    if (value > 0.0000001) return DlgIndentRowsKind(174);
-    if (value < -0.0000001) return DlgIndentRowsKind(175);
+    // A tenth of a cent either way is flat, compared in single precision.
+    const float v = static_cast<float>(value);
+    if (v > 0.001f) return DlgIndentRowsKind(174);
+    if (v < -0.001f) return DlgIndentRowsKind(175);
     return DlgIndentRowsKind(176);
 }
 
@@ -249,7 +251,7 @@ void CDlgIndent::WidenColumnsFor(CtrlDll::CGridCtrl2& grid, int row) {
     if (grid.GetSafeHwnd()) grid.Invalidate(FALSE);
 }
 
-void CDlgIndent::StyleRow(CtrlDll::CGridCtrl2& grid, int row) {
+void CDlgIndent::StyleRow(CtrlDll::CGridCtrl2& grid, int row, int height) {
     CColorManager* cm = CColorManager::GetInstance();
     const LOGFONTW* font = &IBaseSkinDialog::Resources().gridCellLog;
     for (int c = 0; c < grid.GetColumnCount(); ++c) {
@@ -258,7 +260,7 @@ void CDlgIndent::StyleRow(CtrlDll::CGridCtrl2& grid, int row) {
         grid.SetItemFont(row, c, font);
         grid.SetItemSelectedBkColour(row, c, DlgIndentRowsKind(102));
     }
-    grid.SetRowHeight(row, 30);
+    grid.SetRowHeight(row, height);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -555,7 +557,9 @@ void CDlgIndent::NoteSummaryFit() {
 }
 
 void CDlgIndent::RebuildPositionSummary() {
-    // One row per product and side from the session's per-product record, then a total.
+    // One row per product and side from the session's per-product record, then a total. A side's
+    // row stays where it came while the side holds lots; a side that comes anew goes on top, the
+    // side of the newest position first.
     CtrlDll::CGridCtrl2& g = m_gridChiCangSum;
     g.SetRedraw(FALSE);
     g.DeleteNonFixedRows();
@@ -567,45 +571,59 @@ void CDlgIndent::RebuildPositionSummary() {
     m_bSummaryWidthsStale = false;
     CTradeData* store = Store();
     m_sumEpoch = store->ProductInfoEpoch();
-    std::map<std::string, int> seen;
-    double lots = 0;
+    std::map<std::string, int> products;  // code -> entry of m_sumRows
+    std::vector<std::pair<std::string, int>> fresh;
+    auto holds = [](const ProductProfitRecord* rec, int side) {
+        return rec && (side == 1 ? rec->buy : rec->sell).lots > 0.000001;
+    };
     for (int r = 1; r < m_gridChiCang.GetRowCount(); ++r) {
         const KVZ3_CHICANG_INDENT* row = store->FindPositionRow(m_gridChiCang.GetItemText(r, 11));
         if (!row) continue;
         const std::string code = SummaryCode(*row);
-        if (seen.count(code)) continue;
-        seen[code] = 1;
-        const ProductProfitRecord* rec = store->GetProductInfo(code);
-        if (!rec) continue;
-        SummaryRow sr;
-        sr.code = code;
-        sr.rec = rec;
-        const int digits = ProductDigits(code);
-        CString name = store->DisplayName(code);
-        if (name.IsEmpty()) name = CString(code);
-        for (int side = 1; side <= 2; ++side) {
-            const ProductProfitSide& s = side == 1 ? rec->buy : rec->sell;
-            if (s.lots <= 0.000001) continue;
-            const int at = g.InsertRow(name.GetString());
-            StyleRow(g, at);
-            g.SetItemText(at, 1, LANG_TEXT(side == 1 ? 9106 : 9110).GetString());
-            g.SetItemText(at, 2, Money(s.lots).GetString());
-            g.SetItemText(at, 3, Price(digits, s.weighted / s.lots).GetString());
-            g.SetItemText(at, 4, Money(DlgIndentRowsRound2(s.amount)).GetString());
-            g.SetItemFgColour(at, 4, GetUpDownColorOf(s.amount));
-            lots += s.lots;
-            sr.row[side - 1] = at;
-            sr.amount[side - 1] = s.amount;
-            sr.rounded[side - 1] = DlgIndentRowsRound2(s.amount);
-        }
-        if (sr.row[0] > 0 || sr.row[1] > 0) {
-            for (int side = 0; side < 2; ++side) {
-                if (sr.row[side] <= 0) continue;
-                if (m_sumAt.size() <= static_cast<std::size_t>(sr.row[side])) m_sumAt.resize(static_cast<std::size_t>(sr.row[side]) + 1, {-1, 0});
-                m_sumAt[static_cast<std::size_t>(sr.row[side])] = {static_cast<int>(m_sumRows.size()), side};
-            }
+        if (!products.count(code)) {
+            const ProductProfitRecord* rec = store->GetProductInfo(code);
+            if (!rec) continue;
+            SummaryRow sr;
+            sr.code = code;
+            sr.rec = rec;
+            products[code] = static_cast<int>(m_sumRows.size());
             m_sumRows.push_back(std::move(sr));
         }
+        const std::pair<std::string, int> key{code, row->Direction == 1 ? 1 : 2};
+        if (std::find(fresh.begin(), fresh.end(), key) == fresh.end()) fresh.push_back(key);
+    }
+    // Both sides of every product listed, in case a position row lags its product's record.
+    for (const SummaryRow& sr : m_sumRows)
+        for (int side = 1; side <= 2; ++side)
+            if (std::find(fresh.begin(), fresh.end(), std::pair{sr.code, side}) == fresh.end()) fresh.emplace_back(sr.code, side);
+    std::vector<std::pair<std::string, int>> order;
+    for (const auto& key : fresh)
+        if (std::find(m_sumSideOrder.begin(), m_sumSideOrder.end(), key) == m_sumSideOrder.end()) order.push_back(key);
+    for (const auto& key : m_sumSideOrder) order.push_back(key);
+    m_sumSideOrder.clear();
+    double lots = 0;
+    for (const auto& [code, side] : order) {
+        const auto it = products.find(code);
+        if (it == products.end()) continue;
+        SummaryRow& sr = m_sumRows[static_cast<std::size_t>(it->second)];
+        if (!holds(sr.rec, side)) continue;
+        m_sumSideOrder.emplace_back(code, side);
+        const ProductProfitSide& s = side == 1 ? sr.rec->buy : sr.rec->sell;
+        CString name = store->DisplayName(code);
+        if (name.IsEmpty()) name = CString(code);
+        const int at = g.InsertRow(name.GetString());
+        StyleRow(g, at, kSummaryRowHeight);
+        g.SetItemText(at, 1, LANG_TEXT(side == 1 ? 9106 : 9110).GetString());
+        g.SetItemText(at, 2, Money(s.lots).GetString());
+        g.SetItemText(at, 3, Price(ProductDigits(code), s.weighted / s.lots).GetString());
+        g.SetItemText(at, 4, Money(DlgIndentRowsRound2(s.amount)).GetString());
+        g.SetItemFgColour(at, 4, GetUpDownColorOf(s.amount));
+        lots += s.lots;
+        sr.row[side - 1] = at;
+        sr.amount[side - 1] = s.amount;
+        sr.rounded[side - 1] = DlgIndentRowsRound2(s.amount);
+        if (m_sumAt.size() <= static_cast<std::size_t>(at)) m_sumAt.resize(static_cast<std::size_t>(at) + 1, {-1, 0});
+        m_sumAt[static_cast<std::size_t>(at)] = {it->second, side - 1};
     }
     if (g.GetRowCount() > 1) {
         const int at = g.InsertRow(LANG_TEXT(10603).GetString());
@@ -738,7 +756,11 @@ void CDlgIndent::RemoveGuaDanList(const KVZ3_DATA_ORDER& order) {
     m_gridGuaDan.DeleteRow(it->second);
     ForgetDirtyCells(m_gridGuaDan);
     RebuildOrderIndex();
-    if (m_gridGuaDan.GetSafeHwnd()) m_gridGuaDan.Invalidate(FALSE);
+    if (m_gridGuaDan.GetSafeHwnd()) {
+        // The list goes back to its top, where the newest orders are.
+        m_gridGuaDan.PostMessage(WM_VSCROLL, SB_TOP, 0);
+        m_gridGuaDan.Invalidate(FALSE);
+    }
     UpdateTabCaptions();
 }
 
@@ -796,22 +818,21 @@ void CDlgIndent::UpdateTodayWinDeal(const KVZ3_DATA_DEAL& d) {
     const int digits = ProductDigits(code);
     CString name = Store()->DisplayName(code);
     if (name.IsEmpty()) name = d.Symbol;
-    // The opening deal of the same position, when it is one of today's, gives the open figures.
-    const KVZ3_DATA_DEAL* open = nullptr;
-    for (const KVZ3_DATA_DEAL* x : Store()->m_dealList)
-        if (x && x->PositionID == d.PositionID && d.PositionID && IsOpeningDeal(x->Action)) open = x;
+    // The closing deal carries its position's open figures, whichever day the position opened.
+    const bool open = d.OpenTime != 0;
     g.SetItemText(row, 0, name.GetString());
     g.SetItemText(row, 1, LANG_TEXT(tradeside::TextId(tradeside::Of(d.Direction))).GetString());
     g.SetItemText(row, 2, Money(d.Lots).GetString());
-    g.SetItemText(row, 3, open ? Price(digits, open->Price).GetString() : u"");
+    g.SetItemText(row, 3, open ? Price(digits, d.OpenPrice).GetString() : u"");
     g.SetItemText(row, 4, Price(digits, d.Price).GetString());
     g.SetItemText(row, 5, Money(DlgIndentRowsRound2(d.Swap)).GetString());
     g.SetItemText(row, 6, Money(DlgIndentRowsRound2(d.Commission)).GetString());
+    // Coloured as the figure shown: a profit that rounds to 0.00 is flat.
     g.SetItemText(row, 7, Money(DlgIndentRowsRound2(d.Profit)).GetString());
-    g.SetItemFgColour(row, 7, GetUpDownColorOf(d.Profit));
+    g.SetItemFgColour(row, 7, GetUpDownColorOf(DlgIndentRowsRound2(d.Profit)));
     g.SetItemText(row, 8, id.GetString());
     g.SetItemText(row, 9, d.PositionID ? Int(d.PositionID).GetString() : u"");
-    g.SetItemText(row, 10, open ? FormatUserTime(open->Time).GetString() : u"");
+    g.SetItemText(row, 10, open ? FormatUserTime(d.OpenTime).GetString() : u"");
     g.SetItemText(row, 11, FormatUserTime(d.Time).GetString());
     WidenColumnsFor(g, row);
     if (g.GetSafeHwnd()) g.Invalidate(FALSE);
@@ -824,11 +845,18 @@ void CDlgIndent::RebuildProfitSummary() {
         CString name;
         double lots = 0, swap = 0, commission = 0, profit = 0;
     };
-    std::map<std::pair<std::string, int>, Sum> sums;
+    // One row per product and side in the order of their first close, then the total.
+    std::vector<std::pair<std::pair<std::string, int>, Sum>> sums;
     for (const KVZ3_DATA_DEAL* d : Store()->m_dealList) {
         if (!d || IsOpeningDeal(d->Action) || FindRow(ID_TODAYWIN, 8, Int(d->id)) < 0) continue;
         const std::string code = DlgIndentRowsNarrow(d->Symbol);
-        Sum& s = sums[{code, d->Direction == 1 ? 1 : 2}];
+        const std::pair<std::string, int> key{code, d->Direction == 1 ? 1 : 2};
+        auto found = std::find_if(sums.begin(), sums.end(), [&key](const auto& e) { return e.first == key; });
+        if (found == sums.end()) {
+            sums.emplace_back(key, Sum{});
+            found = std::prev(sums.end());
+        }
+        Sum& s = found->second;
         if (s.name.IsEmpty()) {
             s.name = Store()->DisplayName(code);
             if (s.name.IsEmpty()) s.name = d->Symbol;
@@ -844,7 +872,7 @@ void CDlgIndent::RebuildProfitSummary() {
     Sum total;
     for (const auto& [key, s] : sums) {
         const int at = g.InsertRow(s.name.GetString());
-        StyleRow(g, at);
+        StyleRow(g, at, kSummaryRowHeight);
         g.SetItemText(at, 1, LANG_TEXT(key.second == 1 ? 9002 : 8998).GetString());
         g.SetItemText(at, 2, Money(s.lots).GetString());
         g.SetItemText(at, 3, Money(s.swap).GetString());
@@ -858,7 +886,7 @@ void CDlgIndent::RebuildProfitSummary() {
     }
     if (!sums.empty()) {
         const int at = g.InsertRow(LANG_TEXT(10603).GetString());
-        StyleRow(g, at);
+        StyleRow(g, at, kSummaryRowHeight);
         g.SetItemText(at, 2, Money(total.lots).GetString());
         g.SetItemText(at, 3, Money(total.swap).GetString());
         g.SetItemText(at, 4, Money(total.commission).GetString());
@@ -917,10 +945,7 @@ void CDlgIndent::RefreshRealInfoList() {
     for (int row = 1; row < m_gridTodayWin.GetRowCount(); ++row) {
         const KVZ3_DATA_DEAL* d = findDeal(m_gridTodayWin.GetItemText(row, 8));
         if (!d) continue;
-        const KVZ3_DATA_DEAL* open = nullptr;
-        for (const KVZ3_DATA_DEAL* x : store->m_dealList)
-            if (x && x->PositionID == d->PositionID && d->PositionID && IsOpeningDeal(x->Action)) open = x;
-        m_gridTodayWin.SetItemText(row, 10, open ? FormatUserTime(open->Time).GetString() : u"");
+        m_gridTodayWin.SetItemText(row, 10, d->OpenTime ? FormatUserTime(d->OpenTime).GetString() : u"");
         m_gridTodayWin.SetItemText(row, 11, FormatUserTime(d->Time).GetString());
     }
     // The events again, oldest first so that the newest ends on top; an empty list stays empty.
@@ -952,6 +977,7 @@ void CDlgIndent::ClearAllLists() {
     m_bQuotesMoved = m_bPositionsMarked = m_bOrdersMarked = false;
     m_dirty.clear();
     m_bSumTotalStale = false;
+    m_sumSideOrder.clear();
     WriteLog(LOG_LEVEL_EVENT, u"Clear Indent List.");
     if (GetSafeHwnd()) UpdateTabCaptions();
 }
@@ -971,6 +997,81 @@ void CDlgIndent::ClearTradeLists() {
         g->SetRedraw(TRUE);
     }
     UpdateTabCaptions();
+}
+
+void CDlgIndent::RewriteListsInPlace() {
+    struct Place {
+        UINT id;
+        CtrlDll::CGridCtrl2* grid;
+        int keyCol;  // -1: the row's number is its key
+        CString focusKey, pickKey;
+        int focusRow = -1, focusCol = 0, pickRow = -1;
+        int vScroll = 0, hScroll = 0;
+    };
+    std::vector<Place> places = {{ID_CHICANG, &m_gridChiCang, 11}, {ID_GUADAN, &m_gridGuaDan, 9}, {ID_TODAYDEAL, &m_gridTodayDeal, 0},
+                                 {ID_TODAYWIN, &m_gridTodayWin, 8}, {ID_REALINFO, &m_gridRealInfo, -1}};
+    auto keyOf = [](const Place& p, int row) { return p.keyCol < 0 ? CString() : p.grid->GetItemText(row, p.keyCol); };
+    for (Place& p : places) {
+        CtrlDll::CGridCtrl2& g = *p.grid;
+        const int rows = g.GetRowCount();
+        const CCellID focus = g.GetFocusCell();
+        if (focus.row >= 1 && focus.row < rows) {
+            p.focusRow = focus.row;
+            p.focusCol = std::max(0, focus.col);
+            p.focusKey = keyOf(p, focus.row);
+            const CCellRange sel = g.GetSelectedCellRange();
+            if (sel.IsValid() && sel.minRow >= 1 && sel.minRow < rows) {
+                p.pickRow = sel.minRow;
+                p.pickKey = keyOf(p, sel.minRow);
+            }
+        } else if (const auto it = m_pickedKey.find(p.id); it != m_pickedKey.end() && p.keyCol >= 0) {
+            // A press on a title took the focus: the row last picked is picked again.
+            p.focusRow = p.pickRow = 1;
+            p.focusKey = p.pickKey = it->second;
+        }
+        if (g.GetSafeHwnd()) {
+            p.vScroll = g.GetScrollPos32(SB_VERT);
+            p.hScroll = g.GetScrollPos32(SB_HORZ);
+        }
+    }
+    RefillFromStore();
+    for (Place& p : places) {
+        CtrlDll::CGridCtrl2& g = *p.grid;
+        auto rowOf = [&](int was, const CString& key) {
+            if (p.keyCol < 0) return was < g.GetRowCount() ? was : -1;
+            for (int r = 1; r < g.GetRowCount(); ++r)
+                if (g.GetItemText(r, p.keyCol) == key) return r;
+            return -1;
+        };
+        if (!g.GetSafeHwnd()) continue;
+        if (p.pickRow >= 1) {
+            if (const int r = rowOf(p.pickRow, p.pickKey); r >= 1) g.SelectRow(r);
+        }
+        if (p.focusRow >= 1) {
+            if (const int r = rowOf(p.focusRow, p.focusKey); r >= 1) g.SetFocusCell(r, p.focusCol);
+        }
+        g.ResetScrollBars();
+        g.SetScrollPos32(SB_VERT, p.vScroll);
+        g.SetScrollPos32(SB_HORZ, p.hScroll);
+        g.Invalidate(FALSE);
+    }
+}
+
+void CDlgIndent::RepickRow(UINT id) {
+    const int keyCol = id == ID_CHICANG ? 11 : id == ID_GUADAN ? 9 : id == ID_TODAYDEAL ? 0 : id == ID_TODAYWIN ? 8 : -1;
+    const auto it = m_pickedKey.find(id);
+    CtrlDll::CGridCtrl2* g = keyCol >= 0 && it != m_pickedKey.end() ? GetGrid(id) : nullptr;
+    if (!g || !g->GetSafeHwnd()) return;
+    for (int r = 1; r < g->GetRowCount(); ++r) {
+        if (g->GetItemText(r, keyCol) != it->second) continue;
+        const int v = g->GetScrollPos32(SB_VERT), h = g->GetScrollPos32(SB_HORZ);
+        g->SelectRow(r);
+        g->SetFocusCell(r, 0);
+        g->SetScrollPos32(SB_VERT, v);
+        g->SetScrollPos32(SB_HORZ, h);
+        g->Invalidate(FALSE);
+        return;
+    }
 }
 
 void CDlgIndent::RefillFromStore() {

@@ -38,8 +38,9 @@ BOOL CDlgIndentTop::Create(CWnd* panel) {
 void CDlgIndentTop::ApplySkin() {
     const bool white = CColorManager::GetInstance()->m_nSkin == 1;
     for (CSkinButton* b : {&m_btnDock, &m_btnCloseTop}) {
-        b->m_crText = 0xE0E0E0;  // the face without a picture is dark in both skins
+        b->m_crText = CColorManager::GetInstance()->GetColor(93);
         b->m_crRadioBack = white ? 0xDDDDDD : 0x1A1A1A;
+        ApplyPaneButtonFace(*b, white);
         if (b->GetSafeHwnd()) b->Invalidate(FALSE);
     }
     if (GetSafeHwnd()) Invalidate(FALSE);

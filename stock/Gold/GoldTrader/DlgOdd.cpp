@@ -234,6 +234,7 @@ BOOL CDlgOdd::OnInitDialog() {
         r.radio->Create(LANG_TEXT(r.text).GetString(), CRect(0, 0, 50, 20), this, r.id, r.msg);
         r.radio->m_pFont = &m_textFont;
     }
+    SkinRadios();
     m_comboPendType.Create(WS_CHILD | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, CRect(0, 0, 120, 120), this, 1118);
     m_comboPendType.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_textFont.GetSafeHandle()), TRUE);
     for (UINT text : {11641u, 11645u, 11649u, 11653u}) m_comboPendType.AddString(LANG_TEXT(text).GetString());
@@ -242,7 +243,8 @@ BOOL CDlgOdd::OnInitDialog() {
     const int presetTop = kRowTop + 2 * kRowStep + 1;
     for (int i = 0; i < 5; ++i) {
         const int left = kInputX + 96 + i * 32;
-        button(m_btnPresets[i], CString(), 9001 + i, 1625 + i, white ? 641 : 644, CRect(left, presetTop, left + 30, presetTop + 20));
+        button(m_btnPresets[i], CString(), 9001 + i, 1625 + i, white ? 586 : 637, CRect(left, presetTop, left + 30, presetTop + 20));
+        m_btnPresets[i].m_crText = 0xFFFFFF;
         m_btnPresets[i].ShowWindow(SW_HIDE);
     }
     const int slTop = kRowTop + 3 * kRowStep + 2, tpTop = kRowTop + 4 * kRowStep + 2;
@@ -300,10 +302,15 @@ void CDlgOdd::ChangeSkin() {
     for (CPngButtonEx* b : {&m_btnMarketTab, &m_btnPendTab, &m_btnCancel}) skin(*b, false);
     m_nTabLook = -1;
     MarkKindTabs();
-    for (CPngButtonEx& b : m_btnPresets) skin(b, false);
+    // The lot presets have a picture of their own, white-lettered in both skins.
+    for (CPngButtonEx& b : m_btnPresets) {
+        b.m_image.SetImage(white ? 586 : 637, 3, 1, u"png");
+        if (b.GetSafeHwnd()) b.Invalidate(FALSE);
+    }
     skin(m_btnOk, true);
     skin(m_btnSending, true);
     UpdateOkButtonImage();
+    SkinRadios();
     // The lists take the skin's face.
     for (CTradeComboboxEx* c : {&m_comboPendType, &m_comboProduct, &m_comboExpiry}) {
         c->SetBkCol(tradedlg::Colour(109));
@@ -622,6 +629,12 @@ void CDlgOdd::ApplyEditLimits() {
         if (m_bPipsMode) e->SetRange(-999999.0, 999999.0);
         else e->SetRange(0, 999999.9999);
     }
+}
+
+void CDlgOdd::SkinRadios() {
+    tradedlg::SkinRadio(m_radioBuy, m_radioPictures, tradedlg::Colour(122));
+    tradedlg::SkinRadio(m_radioSell, m_radioPictures, tradedlg::Colour(123));
+    for (int type = 0; type < 4; ++type) tradedlg::SkinRadio(PendRadio(type), m_radioPictures, PendRadio(type).m_crHighlight);
 }
 
 void CDlgOdd::MarkKindTabs() {

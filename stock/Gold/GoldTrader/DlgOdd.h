@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Gold/GoldTrader/TradeDlgCommon.h"
 #include "Gold/GoldTrader/TradeServices.h"
 #include "Gold/GoldTrader/TradeWindows.h"
 #include "controls/BaseSkinDialog.h"
@@ -199,6 +200,9 @@ public:
     CMySkinRadioButton m_radioLimitSell;  // 2205, type 1
     CMySkinRadioButton m_radioStopBuy;    // 2204, type 2
     CMySkinRadioButton m_radioStopSell;   // 2203, type 3
+    tradedlg::RadioPictures m_radioPictures;
+    // The six radios in the skin's colours, the market sides in their own.
+    void SkinRadios();
     CTradeComboboxEx m_comboPendType;     // 1118
     CTradeComboboxEx m_comboProduct;  // the tradable products; choosing one loads it
     CTradeComboboxEx m_comboExpiry;   // pending orders: Daily, Weekly

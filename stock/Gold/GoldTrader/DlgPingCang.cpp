@@ -152,6 +152,10 @@ void CDlgPingCang::ChangeSkin() {
     }
     m_btnCancel.m_image.SetImage(white ? 641 : 644, 3, 1, u"png");
     m_btnCancel.m_crText = text;
+    // The pictures' rounded corners show the window's face, not a dark square.
+    for (CPngButtonEx* b : {&m_btnOk, &m_btnSending, &m_btnCancel}) b->m_crBack = b->m_crPressedBack = Colour(133);
+    for (CMySkinRadioButton* r : {&m_radioSell, &m_radioBuy, &m_radioBuyPositions, &m_radioSellPositions})
+        SkinRadio(*r, m_radioPictures, r->m_crHighlight);
     // The batch's product lists take the skin's face, as the order window's do.
     for (CTradeComboboxEx* c : {&m_comboShown, &m_comboProduct}) {
         c->SetBkCol(Colour(109));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Gold/GoldTrader/TradeDlgCommon.h"
 #include "Gold/GoldTrader/TradeServices.h"
 #include "controls/BaseSkinDialog.h"
 #include "controls/MySkinRadioButton.h"
@@ -174,6 +175,7 @@ public:
     CMySkinRadioButton m_radioBuy;
     CMySkinRadioButton m_radioBuyPositions;   // batch: close the buy positions
     CMySkinRadioButton m_radioSellPositions;  // batch: close the sell positions
+    tradedlg::RadioPictures m_radioPictures;
     CTradeComboboxEx m_comboShown;            // batch: the product, following the chooser
     CTradeComboboxEx m_comboProduct;          // batch: the product chooser
     CtrlDll::CGridCtrl2 m_gridBatch;          // batch: the positions of the product and side

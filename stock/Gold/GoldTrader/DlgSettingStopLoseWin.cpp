@@ -115,7 +115,11 @@ void CDlgSettingStopLoseWin::ChangeSkin() {
     m_btnFirst.m_image.SetImage(white ? 640 : 645, 3, 1, u"png");
     m_btnThird.m_image.SetImage(white ? 640 : 645, 3, 1, u"png");
     m_btnSecond.m_image.SetImage(white ? 641 : 644, 3, 1, u"png");
-    for (CPngButtonEx* b : {&m_btnFirst, &m_btnSecond, &m_btnThird}) b->m_crText = text;
+    for (CPngButtonEx* b : {&m_btnFirst, &m_btnSecond, &m_btnThird}) {
+        b->m_crText = text;
+        // The pictures' rounded corners show the window's face, not a dark square.
+        b->m_crBack = b->m_crPressedBack = Colour(124);
+    }
     for (CMySkinCheckBox* box : {&m_checkStopLoss, &m_checkTakeProfit, &m_checkPips}) {
         box->ApplySkin(white);
         box->m_crBack = Colour(124);  // the window's own face

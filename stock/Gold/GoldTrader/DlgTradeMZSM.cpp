@@ -81,6 +81,8 @@ BOOL CDlgTradeMZSM::OnInitDialog() {
     m_checkNoShow.ApplySkin(white);
     // The box sits on the dialog's ground: its own dark face hid the dark text on the white skin.
     m_checkNoShow.m_crBack = GroundColour();
+    // So do the buttons' rounded corners.
+    for (CPngButtonEx* b : {&m_btnAccept, &m_btnDisagree}) b->m_crBack = b->m_crPressedBack = GroundColour();
     SetWindowText(LANG_TEXT(18344));
     MoveWindow(0, 0, kWidth, kHeight);
     CenterWindow(nullptr);

@@ -66,6 +66,8 @@ BOOL CDlgTradeSetting::OnInitDialog() {
         b.Create(text.GetString(), CRect(0, 0, 90, 28), this, id, msg);
         b.m_image.SetImage(png, 3, 1, u"png");
         b.m_crText = white ? 0x000000 : 0xFFFFFF;
+        // The picture's rounded corners show the window's face, not a dark square.
+        b.m_crBack = b.m_crPressedBack = Colour(150);
         b.m_pFont = &m_font;
     };
     button(m_btnOk, LANG_TEXT(9230), 4058, kOkMsg, white ? 640 : 645);

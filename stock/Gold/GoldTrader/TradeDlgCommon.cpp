@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "controls/ImageHelpers.h"
+#include "controls/MySkinRadioButton.h"
 #include "core/ColorManager.h"
 #include "data/PriceHelpers.h"
 #include "lang/TextRes.h"
@@ -102,6 +104,27 @@ void DrawTextLines(CDC* dc, const CString& text, const CRect& rc) {
 }
 
 COLORREF Colour(int kind) { return CColorManager::GetInstance()->GetColor(kind - 2); }
+
+RadioPictures::RadioPictures() {
+    const UINT ids[4] = {463, 464, 461, 462};
+    for (std::size_t i = 0; i < images.size(); ++i) LoadPngFromResource(ids[i], &images[i]);
+}
+
+RadioPictures::~RadioPictures() {
+    for (Gdiplus::Image*& image : images) {
+        delete image;
+        image = nullptr;
+    }
+}
+
+void SkinRadio(CMySkinRadioButton& radio, const RadioPictures& pictures, COLORREF highlight) {
+    radio.m_pImages = pictures.images;
+    radio.m_crText = Colour(114);
+    radio.m_crDisabledText = 0xFFFFFF;
+    radio.m_crRadioBack = Colour(109);
+    radio.m_crHighlight = highlight;
+    if (radio.GetSafeHwnd()) radio.Invalidate(FALSE);
+}
 
 CString Fixed(double v, int digits) {
     CString f, s;

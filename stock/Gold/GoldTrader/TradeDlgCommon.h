@@ -2,6 +2,7 @@
 // time-out advice, price texts and the reload after a time-out.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -13,6 +14,10 @@
 class CDC;
 class CFont;
 class CGoldTraderDlg;
+class CMySkinRadioButton;
+namespace Gdiplus {
+class Image;
+}
 
 namespace tradedlg {
 
@@ -35,6 +40,20 @@ int DrawTimeoutAdvice(CDC* dc, CFont* font, int x, int y, int width);
 
 // A colour kind of the skins (kinds 2 to 179) in the current skin.
 COLORREF Colour(int kind);
+
+// The trade windows' radio pictures, one set per window: 463 clear, 464 chosen, 461 and 462 the
+// same greyed.
+class RadioPictures {
+public:
+    RadioPictures();
+    ~RadioPictures();
+    RadioPictures(const RadioPictures&) = delete;
+    RadioPictures& operator=(const RadioPictures&) = delete;
+    std::array<Gdiplus::Image*, 4> images{};
+};
+// A radio in the skin's colours with the pictures: the text in kind 114 on the body's kind 109,
+// a chosen one white on `highlight`.
+void SkinRadio(CMySkinRadioButton& radio, const RadioPictures& pictures, COLORREF highlight);
 
 // "%.<digits>f" of a price.
 CString Fixed(double v, int digits);
