@@ -278,6 +278,10 @@ void CReportView::OnSkinChanged() {
     if (!GetSafeHwnd()) return;
     m_grid.ApplySkin();
     if (m_pTabs && m_pTabs->GetSafeHwnd()) {
+        // The strip's scroll arrows are pictures of the skin.
+        m_pTabs->LoadArrowBitmaps();
+        m_pTabs->LeftArrow().Invalidate();
+        m_pTabs->RightArrow().Invalidate();
         OnShowTypeInner();
         m_pTabs->Invalidate();
     }

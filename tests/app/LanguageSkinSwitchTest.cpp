@@ -358,12 +358,23 @@ TEST_F(LanguageSkinSwitch, TheScreenShowsTheSwitchAtOnce) {
         ASSERT_TRUE(grid.GetCellRect(0, 0, &cell));
         const COLORREF header = img.Pixel(cell.left + 2, cell.top + 2);
         const COLORREF under = img.Pixel(img.width / 2, img.height - 6);
+        // The tab strip's scroll arrows, drawn in the skin's picture.
+        CPageWnd* tabs = board->GetTabStrip();
+        ASSERT_TRUE(tabs && tabs->LeftArrow().GetSafeHwnd());
+        platform::WindowImage arrow;
+        ASSERT_TRUE(platform::RenderWindow(tabs->LeftArrow().GetSafeHwnd(), arrow));
+        long long sum = 0;
+        for (int y = 0; y < arrow.height; ++y)
+            for (int x = 0; x < arrow.width; ++x) sum += Luma(arrow.Pixel(x, y));
+        const long long arrowLuma = arrow.width * arrow.height ? sum / (arrow.width * arrow.height) : -1;
         if (skin == 1) {
             EXPECT_GT(Luma(header), 150) << std::hex << header;
             EXPECT_GT(Luma(under), 150) << std::hex << under;
+            EXPECT_GT(arrowLuma, 150);
         } else {
             EXPECT_LT(Luma(header), 110) << std::hex << header;
             EXPECT_LT(Luma(under), 110) << std::hex << under;
+            EXPECT_LT(arrowLuma, 110);
         }
     }
     // The header row as the screen has it: its words change with each language.
