@@ -261,8 +261,12 @@ void CZPStatusBar::OnTradeLinkState() {
     // A trading link lost after the login is told at once: the session reconnects by itself, and
     // the tip says so (and hides once the link is back). Nothing is told while the window is off
     // screen, or when the session was ended on purpose (an account switch, a log-out).
+    // A switch sets the reconnect flag again before this notice of its own log-out is handled: its
+    // flag, set until the new account's lists show, tells the two apart.
     const CGoldTraderDlg* trader = CGoldTraderDlg::GetInstance();
-    if (CState::GetInstance()->m_nTradeNetState.load() != 0 || !trader || !trader->GetReconnectFlag()) return;
+    if (CState::GetInstance()->m_nTradeNetState.load() != 0 || !trader || !trader->GetReconnectFlag() ||
+        trader->GetAccountSwitchFlag() != 0)
+        return;
     CWnd* frame = GetParent();
     if (frame && frame->GetSafeHwnd() && frame->IsWindowVisible() && !frame->IsIconic()) ShowNetTip();
 }

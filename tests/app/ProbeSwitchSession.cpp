@@ -11,6 +11,7 @@
 #include "core/Config.h"
 #include "data/Data.h"
 #include "dlg/DlgLogin.h"
+#include "dlg/DlgNetTip.h"
 #include "dlg/LoginWndHolder.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "lang/TextRes.h"
@@ -29,6 +30,7 @@ enum Stage { kDemo, kReal, kEnded, kReading, kAgain, kDone };
 Stage g_stage = kDemo;
 int g_waited = 0;
 std::uint32_t g_demoId = 0;
+bool g_tipDuringSwitch = false;
 constexpr int kTimerMs = 100;
 constexpr int kGiveUp = 3 * 60 * 1000 / kTimerMs;
 // How long a board that stays empty is waited for before it is noted as it stands.
@@ -121,9 +123,15 @@ void SwitchSessionTick(HWND, UINT, UINT_PTR timer, DWORD) {
         Note("demo.menu=" + ChooseFromAccountMenu(*frame, 7222) + "\n");
         return;
     case kReal:
+        // The network tip, looked at all through the switch (once shown it stays a while).
+        if (CLoginWndHolder* holder = CLoginWndHolder::GetInstance()) {
+            CDlgNetTip* tip = holder->PeekNetTip();
+            if (tip && tip->GetSafeHwnd() && tip->IsWindowVisible()) g_tipDuringSwitch = true;
+        }
         if (!Ready(g_demoId) || (Board().empty() && g_waited < kBoardWait)) return;
         Note("real.account=" + U8(CConfig::GetInstance()->GetAccount()) + "\nreal.board=" + Board() + "\nreal.loginbox=" +
-             LoginBox(login) + "\nreal.logindemo=" + std::to_string(login ? login->GetDemoChoice() : -1) + "\n");
+             LoginBox(login) + "\nreal.logindemo=" + std::to_string(login ? login->GetDemoChoice() : -1) +
+             "\nswitch.tip=" + (g_tipDuringSwitch ? "1" : "0") + "\n");
         WriteFacts(g_file + ".up", g_facts);
         g_stage = kEnded;
         g_waited = 0;

@@ -166,6 +166,7 @@ TEST_F(SessionEndProgram, AfterASwitchTheSessionIsTheNewAccountsBoardLoginWindow
     EXPECT_EQ(facts["real.board"], realBoard) << "My Board after the switch is not the real account's";
     EXPECT_EQ(facts["real.loginbox"], sim::GatewayServer::kRealLogin) << "the login window kept the account left";
     EXPECT_EQ(facts["real.logindemo"], "0");
+    EXPECT_EQ(facts["switch.tip"], "0") << "the network tip told of a lost link at a switch the user asked for";
     EXPECT_EQ(facts["relogin.box"], sim::GatewayServer::kRealLogin);
     EXPECT_EQ(facts["again.account"], sim::GatewayServer::kRealLogin) << "the re-login logged into the account left";
     EXPECT_EQ(facts["again.board"], realBoard);

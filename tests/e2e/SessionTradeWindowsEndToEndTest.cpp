@@ -517,6 +517,67 @@ TEST_F(SessionWindowsE2E, InMiniModeAPendingOrderIsCancelledFromThePaneAfterItsQ
     EXPECT_TRUE(over) << "asked over the mini window: " << where;
 }
 
+// The close window and the stop-loss window, hidden by their close box while their request is on
+// its way, still take its answer: the broker's real result, not a time-out a minute later whose OK
+// would drop the link and log in again. They waited for an answer they were never given.
+TEST_F(SessionWindowsE2E, CloseAndStopWindowsHiddenWhileSendingTakeTheirAnswer) {
+    const auto clickCloseBox = [](IBaseSkinDialog& w) {
+        const POINT at{w.m_rcClose.CenterPoint().x, w.m_rcClose.CenterPoint().y};
+        platform::testinput::SendMouse(w.GetSafeHwnd(), platform::testinput::Mouse::Move, platform::testinput::Button::None, at);
+        platform::testinput::SendClick(w.GetSafeHwnd(), at);
+    };
+    const _st_Data2_Pos closed = OpenByOneClick(0.10);
+    const _st_Data2_Pos stopped = OpenByOneClick(0.10);
+    ASSERT_NE(closed.id, 0u);
+    ASSERT_NE(stopped.id, 0u);
+    const int logins = gateway->LoginsSeen();
+
+    dlg->CancelOrderOrClose(gold, closed.id, 0);
+    CDlgPingCang* close = host.CloseDlg();
+    ASSERT_TRUE(close && close->IsWindowVisible());
+    gateway->SetOrderDelay(600000);
+    const int sent = gateway->RequestsSeen(kvz3::CMD_ORDER_ADD);
+    close->OnSendClose();
+    ASSERT_TRUE(platform::PumpUntil([&] { return gateway->RequestsSeen(kvz3::CMD_ORDER_ADD) == sent + 1; }, kEventWaitMs));
+    ASSERT_EQ(close->GetState(), CDlgPingCang::STATE_SENDING);
+    clickCloseBox(*close);
+    ASSERT_FALSE(close->IsWindowVisible());
+    gateway->SetOrderDelay(0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return !Held(closed.id) && PanelRow(closed.id) == -1; }, kEventWaitMs));
+    EXPECT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, kEventWaitMs))
+        << "the hidden close window still waits for its answer";
+    EXPECT_EQ(close->GetResultCode(), 0);
+    EXPECT_FALSE(close->IsWindowVisible());
+
+    CDlgSettingStopLoseWin* stop = OpenStopWindow(stopped.id);
+    ASSERT_TRUE(stop);
+    stop->m_checkStopLoss.SetCheck(1);
+    stop->OnStopLossBox();
+    CString sl;
+    stop->m_editStopLoss.GetWindowText(sl);
+    const double level = CDlgOdd::ParseNumber(sl) - 5;
+    CString typed;
+    typed.Format(u"%.2f", level);
+    stop->m_editStopLoss.SetWindowText(typed);
+    gateway->SetOrderDelay(600000);
+    stop->OnSend();
+    ASSERT_TRUE(stop->IsSending());
+    clickCloseBox(*stop);
+    ASSERT_FALSE(stop->IsWindowVisible());
+    gateway->SetOrderDelay(0);
+    const auto brokerStop = [&] {
+        for (const _st_Data2_Pos& p : gateway->Book().Positions(dlg->GetAccountId()))
+            if (p.id == stopped.id) return p.StopLoss;
+        return 0.0;
+    };
+    ASSERT_TRUE(platform::PumpUntil([&] { return std::fabs(brokerStop() - level) < 0.005; }, kEventWaitMs));
+    EXPECT_TRUE(platform::PumpUntil([&] { return stop->GetState() == CDlgSettingStopLoseWin::STATE_RESULT; }, kEventWaitMs))
+        << "the hidden stop-loss window still waits for its answer";
+    EXPECT_EQ(stop->GetResultCode(), 0);
+    EXPECT_FALSE(stop->IsWindowVisible());
+    EXPECT_EQ(gateway->LoginsSeen(), logins) << "nothing dropped the link";
+}
+
 TEST_F(SessionWindowsE2E, TheStopResultShowsTheServersTime) {
     const _st_Data2_Pos pos = OpenByOneClick(0.10);
     ASSERT_NE(pos.id, 0u);

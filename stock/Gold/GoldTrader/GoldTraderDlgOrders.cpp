@@ -65,7 +65,9 @@ void CGoldTraderDlg::OnOrderAdded(const KVZ3_DATA_ORDER& order) {
     }
     case 8:
         if (kind == TRADE_REQ_CLOSE) {
-            if (m_windows->IsCloseDlgVisible()) m_windows->SetCloseDlgOrder(order);
+            // The close window takes its answers while it waits for them, shown or not (its close
+            // box hides it while sending); it ignores them in any other state.
+            m_windows->SetCloseDlgOrder(order);
             m_store->RemoveRequest(order.Seq);
         }
         break;
@@ -85,8 +87,7 @@ void CGoldTraderDlg::OnOrderUpdated(const KVZ3_DATA_ORDER& order) {
             m_windows->SetFlashDlgOrder(order);
         break;
     case 8:
-        if (m_windows->IsCloseDlgVisible() &&
-            (m_windows->CloseDlgShows(order.id) || (order.SecondID && m_windows->CloseDlgShows(order.SecondID))))
+        if (m_windows->CloseDlgShows(order.id) || (order.SecondID && m_windows->CloseDlgShows(order.SecondID)))
             m_windows->SetCloseDlgOrder(order);
         break;
     case 2:
@@ -169,9 +170,10 @@ void CGoldTraderDlg::OnDealAdded(const KVZ3_DATA_DEAL& deal, std::uint32_t seq, 
     RouteDealToTradeEvents(deal);
     if (deal.Action == 8 || deal.Action == 128) {
         const TradeRequest* req = seq ? m_store->FindRequest(seq) : nullptr;
-        if (req && req->kind == TRADE_REQ_CLOSE && m_windows->IsCloseDlgVisible()) m_windows->SetCloseDlgDeal(deal);
-        if (m_windows->IsCloseDlgVisible() && m_windows->CloseDlgShowsPosition(deal.PositionID))
-            m_windows->ShowCloseResult(&deal, 0, seq);
+        // Hidden by its close box while sending, the close window still hears its answer: it would
+        // wait for it until its time-out and then report one that never happened.
+        if (req && req->kind == TRADE_REQ_CLOSE) m_windows->SetCloseDlgDeal(deal);
+        if (m_windows->CloseDlgShowsPosition(deal.PositionID)) m_windows->ShowCloseResult(&deal, 0, seq);
     }
     if (pushed) {
         m_store->m_Account.Balance = deal.Balance;
@@ -235,7 +237,7 @@ void RouteByWaitedId(ITradeWindows* w, const KVZ3_SIMRESPONSE& r) {
         events->AddFailInfo(r, TRADE_REQ_MARKET);
         w->ShowMarketOrderResult(nullptr, result);
     }
-    if (r.ID != 0 && w->IsCloseDlgVisible() && w->CloseDlgWaitedId() == r.ID) {
+    if (r.ID != 0 && w->CloseDlgWaitedId() == r.ID) {
         events->AddFailInfo(r, TRADE_REQ_CLOSE);
         w->ShowCloseResult(nullptr, result, r.MsgID);
     }
@@ -273,7 +275,7 @@ void CGoldTraderDlg::RouteSimpleResponse(const KVZ3_SIMRESPONSE& r) {
             if (m_windows->IsOrderDlgVisible()) m_windows->ShowPendOrderResult(nullptr, result, 1);
             break;
         case TRADE_REQ_CLOSE:
-            if (m_windows->IsCloseDlgVisible() && result != 0) m_windows->ShowCloseResult(nullptr, result, r.MsgID);
+            if (result != 0) m_windows->ShowCloseResult(nullptr, result, r.MsgID);
             break;
         default:
             break;
@@ -288,7 +290,7 @@ void CGoldTraderDlg::RouteSimpleResponse(const KVZ3_SIMRESPONSE& r) {
         if (!req) return;
         events->AddFailInfo(r, req->kind);
         if (req->kind == TRADE_REQ_SLTP) {
-            if (m_windows->IsStopDlgVisible()) m_windows->ShowStopResult(nullptr, result);
+            m_windows->ShowStopResult(nullptr, result);
             m_store->RemoveRequest(r.MsgID);
         }
         return;

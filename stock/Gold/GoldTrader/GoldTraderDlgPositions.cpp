@@ -143,9 +143,9 @@ void CGoldTraderDlg::OnPositionUpdated(const _st_Data2_Pos& pos, std::uint32_t s
     default:
         break;
     }
-    // The stop dialog hears how its request ended; the request stays registered.
-    if (const TradeRequest* r = m_store->FindRequest(seq); r && r->kind == TRADE_REQ_SLTP && m_windows->IsStopDlgVisible())
-        m_windows->ShowStopResult(&pos, 0);
+    // The stop dialog hears how its request ended, shown or hidden by its close box while sending
+    // (it takes an answer only while it waits for one); the request stays registered.
+    if (const TradeRequest* r = m_store->FindRequest(seq); r && r->kind == TRADE_REQ_SLTP) m_windows->ShowStopResult(&pos, 0);
     m_hooks->RefreshAccountFigures();
 }
 
