@@ -358,7 +358,9 @@ CDlgOdd* CTradeWindowHost::EnsureOrderDlg() {
 }
 
 bool CTradeWindowHost::IsOrderDlgVisible() const {
-    return m_orderDlg && m_orderDlg->GetSafeHwnd() && m_orderDlg->IsWindowVisible();
+    // Hidden by its close box while its order is with the broker, the window still takes the
+    // answer: it would otherwise wait out the time-out and keep every trade window shut meanwhile.
+    return m_orderDlg && m_orderDlg->GetSafeHwnd() && (m_orderDlg->IsWindowVisible() || m_orderDlg->IsBusy());
 }
 
 std::uint32_t CTradeWindowHost::OrderDlgWaitedId() const { return m_orderDlg ? m_orderDlg->WaitedId() : 0; }
@@ -378,11 +380,15 @@ void CTradeWindowHost::ShowPendOrderResult(const KVZ3_DATA_ORDER* order, int res
 }
 
 void CTradeWindowHost::ShowNewOrder(const OrderWindowParam& param) {
-    if (!EnsureOrderDlg()->ShowNewOrder(param)) ActivateTradeDlg();
+    CDlgOdd* w = EnsureOrderDlg();
+    if (w->ShowNewOrder(param)) w->StartShowTimer();
+    else ActivateTradeDlg();
 }
 
 void CTradeWindowHost::ShowModifyOrder(const KVZ3_DATA_ORDER& order, int lineKind) {
-    if (!EnsureOrderDlg()->ShowModifyOrder(order, lineKind)) ActivateTradeDlg();
+    CDlgOdd* w = EnsureOrderDlg();
+    if (w->ShowModifyOrder(order, lineKind)) w->StartShowTimer();
+    else ActivateTradeDlg();
 }
 
 bool CTradeWindowHost::IsTradeDlgOpen() const {
@@ -391,7 +397,11 @@ bool CTradeWindowHost::IsTradeDlgOpen() const {
 
 void CTradeWindowHost::ActivateTradeDlg() {
     // The window that is sending comes to the front.
-    if (m_orderDlg && m_orderDlg->IsBusy() && IsOrderDlgVisible()) m_orderDlg->BringWindowToTop();
+    // An order window hidden by its close box while sending shows again.
+    if (m_orderDlg && m_orderDlg->IsBusy() && m_orderDlg->GetSafeHwnd()) {
+        m_orderDlg->ShowWindow(SW_SHOW);
+        m_orderDlg->BringWindowToTop();
+    }
     else if (m_closeDlg && m_closeDlg->IsSending()) m_closeDlg->PrepareShow();
     else if (m_stopDlg && m_stopDlg->IsSending()) {
         m_stopDlg->ShowWindow(SW_SHOW);

@@ -13,6 +13,7 @@
 #include "Gold/GoldTrader/TradeEventText.h"
 #include "TradeWindowHost.h"
 #include "core/UserUsageHabit.h"
+#include "dlg/DlgMiniMode.h"
 #include "platform/ShownMessageBoxes.h"
 #include "platform/MessageQueue.h"
 #include "web/DlgLiveRoom.h"
@@ -75,6 +76,17 @@ void CTradeWindowHost::ShowTradePane() {
 }
 
 void CTradeWindowHost::ShowTradePanePage(int tab) {
+    // In mini mode the main window is hidden, and so is a panel docked in it: the panel comes up
+    // floating, in the middle of the screen.
+    if (IsMiniModeShown() && m_panel && m_panel->GetSafeHwnd() && !m_panel->IsWindowVisible()) {
+        m_panel->SelectTab(tab);
+        m_panel->CenterWindow(nullptr);
+        m_panel->ShowWindow(SW_SHOW);
+        if (HWND pm = CDlgIndentTop::GetPaneManager())
+            ::PostMessageW(pm, WM_SHOW_TRADE_PANE, 1, reinterpret_cast<LPARAM>(m_panel->GetSafeHwnd()));
+        m_panel->BringWindowToTop();
+        return;
+    }
     ShowTradePane();
     if (m_panel && m_panel->GetSafeHwnd()) m_panel->SelectTab(tab);
 }

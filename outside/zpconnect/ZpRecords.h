@@ -42,6 +42,7 @@ struct KVZ3_DATA_SYMBOL {
     std::vector<double> LotPresets;
     double MlVolume = 0;
     std::uint32_t StopLevel = 0;   // minimum stop distance in points
+    std::uint32_t MaxStopL = 0;    // maximum stop distance in points; 0: the broker sets none
     std::uint8_t PipsRatio = 0;    // small form of the pips ratio
     double SwapBuy = 0;            // percent
     double SwapSell = 0;

@@ -269,7 +269,7 @@ void ZpFields(Io& io, KVZ3_DATA_SYMBOL& r) {
     io(r.SpecialMarginInitial), io(r.SpecialMarginMaintenance), io(r.SpecialMarginStopout), io(r.SpecialMarginHedged);
     io(r.HolidayMarginInitial), io(r.HolidayMarginMaintenance), io(r.HolidayMarginStopout), io(r.HolidayMarginHedged);
     io(r.MinVolume), io(r.VolumeStep), io(r.MaxVolume), io(r.LotPresets), io(r.MlVolume), io(r.StopLevel);
-    io(r.PipsRatio), io(r.SwapBuy), io(r.SwapSell), io(r.LargePipsRatio), io(r.TripleSwapDay);
+    io(r.MaxStopL), io(r.PipsRatio), io(r.SwapBuy), io(r.SwapSell), io(r.LargePipsRatio), io(r.TripleSwapDay);
     io(r.BaseCurrency), io(r.ProfitCurrency), io(r.MarginCurrency), io(r.TradeStatus);
     io(r.StartTime), io(r.EndTime), io(r.uRange_), io(r.SymbolType), io(r.DipName);
 }

@@ -137,6 +137,7 @@ std::vector<KVZ3_DATA_SYMBOL> GatewayServer::Symbols() {
         s.MaxVolume = 50;
         s.LotPresets = {0.01, 0.1, 1.0, 5.0};
         s.StopLevel = 10;
+        s.MaxStopL = std::strcmp(p.code, kUnboundedStopCode) == 0 ? 0 : kMaxStopPoints;
         s.PipsRatio = 1;
         s.TripleSwapDay = 3;
         const std::string code = p.code;

@@ -85,6 +85,12 @@ public:
     static constexpr std::uint32_t kSuspended = 94;
     static constexpr std::uint32_t kClosedHours = 75;
     static constexpr std::uint32_t kPriceChanged = 62;
+    // The largest distance of a stop or a pending price from the market, in points (the minimum is
+    // 10): 1500.00 on gold, 1.50000 on a five-digit pair, wide enough for the far orders the demo
+    // is tried with. The fund is served without one, so a product whose stops are bounded on one
+    // side only is there to trade too.
+    static constexpr std::uint32_t kMaxStopPoints = 150000;
+    static constexpr const char* kUnboundedStopCode = "GLD";
 
     explicit GatewayServer(GatewayOptions options);
     ~GatewayServer();

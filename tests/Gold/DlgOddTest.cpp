@@ -1,6 +1,7 @@
 // The order window: the rules of its inputs as tables, and the window itself over a session window
 // with a recording gateway link: what it sends, what it refuses and what a person sees.
 #include "EventWait.h"
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -277,7 +278,8 @@ TEST_F(OrderWindowTest, ALanguageChangeRelabelsAndKeepsWhatWasTyped) {
     Type(win.m_editVolume, u"0.70");
     CTextRes::GetInstance()->SetLangType(0);
     win.SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
-    EXPECT_EQ(Text(win.m_btnMarketTab), CTextRes::GetInstance()->LoadStringW(8616, 1));
+    EXPECT_EQ(Text(win.m_btnMarketTab), CTextRes::GetInstance()->LoadStringW(9194, 1));
+    EXPECT_EQ(Text(win.m_btnPendTab), CTextRes::GetInstance()->LoadStringW(26912, 1));
     EXPECT_EQ(Text(win.m_btnOk), CTextRes::GetInstance()->LoadStringW(9230, 1));
     EXPECT_EQ(Text(win.m_editStopLoss), CTextRes::GetInstance()->LoadStringW(11485, 1));
     EXPECT_EQ(DlgOddU8(Text(win.m_editVolume)), "0.70");
@@ -730,11 +732,11 @@ TEST_F(OrderWindowTest, APlacedAndAModifiedPendingOrderWriteTheirSummaryLines) {
     platform::SetAppDirOverride(CString());
 }
 
-// The list of the four types and the radios of the two rows choose the same type; a standing
-// order's type cannot be changed.
+// The list of the four types (kept hidden: the radios are what a person uses) and the radios of the
+// two rows choose the same type; a standing order's type cannot be changed.
 TEST_F(OrderWindowTest, TheTypeListAndTheRadiosAgreeAndAStandingOrderKeepsItsType) {
     win.SendMessage(1256, 0, 0);  // pending tab
-    ASSERT_TRUE(win.m_comboPendType.IsWindowVisible());
+    ASSERT_FALSE(win.m_comboPendType.IsWindowVisible());
     EXPECT_FALSE(win.m_radioBuy.IsWindowVisible()) << "the market side radios give way to the type rows";
     win.m_comboPendType.SetCurSel(3);  // sell stop from the list
     win.SendMessage(WM_COMMAND, MAKEWPARAM(1118, CBN_SELCHANGE), reinterpret_cast<LPARAM>(win.m_comboPendType.GetSafeHwnd()));
@@ -1238,6 +1240,81 @@ TEST_F(OrderWindowTest, TheShownKindsTabStandsOutInBothSkins) {
         }
     }
     cm->m_nSkin = saved;
+}
+
+// The pending order's price row names its side of the market and the default price of its type:
+// "≤" under the buy price less the smallest distance for a buy limit, and so on for each type (buy
+// 1200.37, sell 1199.87, smallest distance 0.50).
+TEST_F(OrderWindowTest, ThePendingPriceRowShowsItsSideAndTheDefaultPrice) {
+    auto click = [](CWnd& w) {
+        CRect r;
+        w.GetClientRect(&r);
+        platform::testinput::SendClick(w.GetSafeHwnd(), r.CenterPoint());
+        platform::PumpPending();
+    };
+    click(win.m_btnPendTab);
+    ASSERT_EQ(win.m_nOrderKind, 1);
+    struct Case {
+        CMySkinRadioButton* radio;
+        int type;
+        const char* hint;
+    } cases[] = {{&win.m_radioLimitSell, 1, "≥1200.37"},
+                 {&win.m_radioStopBuy, 2, "≥1200.87"},
+                 {&win.m_radioStopSell, 3, "≤1199.37"},
+                 {&win.m_radioLimitBuy, 0, "≤1199.87"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        ClickRadio(*c.radio, c.type);
+        EXPECT_EQ(DlgOddU8(win.ShownHints().price), c.hint);
+        // The hint is what the row shows, beside the price that defaults to it.
+        win.Invalidate();
+        platform::TextWatch watch;
+        platform::WindowImage img;
+        ASSERT_TRUE(platform::RenderWindow(win.GetSafeHwnd(), img));
+        int shown = 0, cut = 0;
+        for (const platform::DrawnLine& l : watch.Take()) {
+            if (DlgOddU8(CString(l.text.c_str())) != c.hint) continue;
+            ++shown;
+            cut += l.cut;
+        }
+        EXPECT_GT(shown, 0);
+        EXPECT_EQ(cut, 0);
+        EXPECT_EQ(DlgOddU8(Text(win.m_editPrice)), std::string(c.hint).substr(3)) << "the price defaults to it";
+    }
+    // A market order has no such hint.
+    click(win.m_btnMarketTab);
+    EXPECT_TRUE(win.ShownHints().price.IsEmpty());
+}
+
+// The rows are named as the window's layout names them: the tabs "Market" and "Limit", "Product:"
+// before the list, the deviation's "Range", "Price:" and "Amount:" on the price and lots rows.
+TEST_F(OrderWindowTest, TheRowsAndTabsCarryTheirNames) {
+    auto drawn = [&] {
+        win.Invalidate();
+        platform::TextWatch watch;
+        platform::WindowImage img;
+        EXPECT_TRUE(platform::RenderWindow(win.GetSafeHwnd(), img));
+        std::vector<std::string> lines;
+        for (const platform::DrawnLine& l : watch.Take()) lines.push_back(DlgOddU8(CString(l.text.c_str())));
+        return lines;
+    };
+    auto has = [](const std::vector<std::string>& lines, const std::string& prefix) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_EQ(DlgOddU8(Text(win.m_btnMarketTab)), "Market");
+    EXPECT_EQ(DlgOddU8(Text(win.m_btnPendTab)), "Limit");
+    std::vector<std::string> lines = drawn();
+    for (const char* name : {"Product:", "Max Deviation", "Range (", "Amount:"}) EXPECT_TRUE(has(lines, name)) << name;
+    EXPECT_FALSE(has(lines, "Lots")) << ::testing::PrintToString(lines);
+    win.SendMessage(1256, 0, 0);  // pending tab
+    lines = drawn();
+    for (const char* name : {"Product:", "Price:", "Amount:"}) EXPECT_TRUE(has(lines, name)) << name;
+    EXPECT_FALSE(win.m_comboPendType.IsWindowVisible());
+    // The product list stands right of its name.
+    CRect list;
+    win.m_comboProduct.GetWindowRect(&list);
+    win.ScreenToClient(&list);
+    EXPECT_GE(list.left, 250);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "GoldTrade.h"
 #include "Gold/GoldTrader/DlgAccount.h"
@@ -25,12 +26,14 @@
 #include "data/DataTradeBridge.h"
 #include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
+#include "dlg/DlgMiniMode.h"
 #include "lang/TextRes.h"
 #include "outside/dorvane/Dorvane.h"
 #include "platform/Menu.h"
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
+#include "platform/WinApp.h"
 #include "views/PaneManager.h"
 
 namespace {
@@ -211,6 +214,36 @@ TEST_F(TradePaneFrameTest, MiniModeKeepsTheTradeWindowsOnTop) {
     EXPECT_FALSE(topmost(host.SwapHistory()));
     host.AccountSummary()->OnCancel();
     host.SwapHistory()->ShowWindow(SW_HIDE);
+}
+
+// In mini mode the main window is hidden, and the panel docked in it: the positions page (as a close
+// that went through asks for it) brings the panel up afloat, on its positions tab.
+TEST_F(TradePaneFrameTest, InMiniModeThePositionsPageShowsTheHiddenPanelAfloat) {
+    CPaneManager* dock = CPaneManager::GetInstance();
+    CTradeWindowHost& host = CGoldTrade::GetInstance()->GetWindowHost();
+    CDlgIndent* panel = host.Panel();
+    ASSERT_TRUE(dock && panel && panel->GetSafeHwnd());
+    ASSERT_EQ(dock->GetState(), CPaneManager::STATE_DOCKED);
+    panel->SelectTab(CDlgIndent::TAB_EVENTS);
+    // The mini window stands in for the program's main window, which it hides.
+    std::unique_ptr<CWinApp> app;
+    if (!AfxGetApp()) app = std::make_unique<CWinApp>();
+    CWnd* savedMain = AfxGetApp()->m_pMainWnd;
+    AfxGetApp()->m_pMainWnd = frame_.get();
+    ShowMiniMode(true);
+    platform::PumpPending();
+    ASSERT_TRUE(IsMiniModeShown());
+    ASSERT_FALSE(panel->IsWindowVisible()) << "docked in the hidden main window";
+    host.ShowTradePanePage(CDlgIndent::TAB_POSITIONS);
+    platform::PumpPending();
+    EXPECT_TRUE(panel->IsWindowVisible());
+    EXPECT_EQ(panel->GetPaneState(), PANE_FLOATING);
+    EXPECT_EQ(panel->GetCurTab(), CDlgIndent::TAB_POSITIONS);
+    ShowMiniMode(false);
+    CDlgMiniMode::Destroy();
+    AfxGetApp()->m_pMainWnd = savedMain;
+    dock->Show(CPaneManager::STATE_DOCKED, panel);
+    platform::PumpPending();
 }
 
 // The summary beside the positions keeps its state across a restart: opened or closed by its

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/Profile.h"
 #include "platform/RenderWindow.h"
+#include "platform/Wnd.h"
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
 #include "sim/common/ProductTable.h"
@@ -64,6 +66,48 @@ protected:
         std::string s;
         for (const CString& l : w.ViewLines()) s += U8(l) + "|";
         return s;
+    }
+    // A person's click: the pointer comes over the control first.
+    static void Click(CWnd& wnd) {
+        CRect rc;
+        wnd.GetClientRect(&rc);
+        platform::testinput::SendMouse(wnd.GetSafeHwnd(), platform::testinput::Mouse::Move, platform::testinput::Button::None,
+                                       rc.CenterPoint());
+        platform::testinput::SendUserClick(wnd.GetSafeHwnd(), rc.CenterPoint());
+        platform::PumpPending();
+    }
+    // A click into a box, its text chosen and typed over with the keyboard.
+    static void TypeInto(CEdit& edit, const CString& text) {
+        Click(edit);
+        edit.SendMessage(EM_SETSEL, 0, -1);
+        platform::testinput::TypeText(edit.GetSafeHwnd(), text.GetString());
+        platform::PumpPending();
+    }
+    static void PressKey(CWnd& wnd, UINT vk) {
+        platform::testinput::TypeKey(wnd.GetSafeHwnd(), vk);
+        platform::PumpPending();
+    }
+    // Pixels of an input drawn in red (its value outside what the product allows).
+    static int RedPixels(CDlgOdd& w, CEdit& edit) {
+        platform::WindowImage img;
+        EXPECT_TRUE(platform::RenderWindow(w.GetSafeHwnd(), img));
+        CRect rc;
+        edit.GetWindowRect(&rc);
+        w.ScreenToClient(&rc);
+        int n = 0;
+        for (int y = rc.top; y < rc.bottom; ++y)
+            for (int x = rc.left; x < rc.right; ++x) {
+                const COLORREF p = img.Pixel(x, y);
+                n += GetRValue(p) > 180 && GetGValue(p) < 90 && GetBValue(p) < 90;
+            }
+        return n;
+    }
+    // The band of a refusal: "<title>\r\n(lower - upper)"; false when the text is not so.
+    static bool Band(const std::string& message, const std::string& title, double& lower, double& upper) {
+        if (message.rfind(title + "\r\n(", 0) != 0) return false;
+        const std::string rest = message.substr(title.size() + 3);
+        char close = 0;
+        return std::sscanf(rest.c_str(), "%lf - %lf%c", &lower, &upper, &close) == 3 && close == ')';
     }
 };
 
@@ -362,6 +406,171 @@ TEST_F(OrderWindowE2E, TheExpectedLossAtATypedStopIsTheStopWindowsFigure) {
     EXPECT_EQ(U8(w->ShownHints().takeProfitPL), "---");
     platform::RenderWindowToPng(w->GetSafeHwnd(), ArtefactFolder("orderdlg") + "/expected_loss_silver.png");
     w->OnCancelButton();
+}
+
+// The broker's largest stop distance (the symbol's MaxStopL) bounds what the window sends: a stop
+// loss, a take profit or a pending price beyond it reads red as it is typed, OK refuses it with the
+// band from the nearest to the farthest price allowed, and the broker's book never sees it. The fund,
+// which the broker serves without a largest distance, takes a far stop.
+TEST_F(OrderWindowE2E, AStopBeyondTheLargestDistanceIsRedRefusedWithItsBandAndNeverSent) {
+    CTradeData* store = CTradeData::GetInstance();
+    const TradeProductEntry* goldEntry = store->FindProduct("101");
+    ASSERT_TRUE(goldEntry && goldEntry->symbol);
+    EXPECT_EQ(goldEntry->symbol->MaxStopL, sim::GatewayServer::kMaxStopPoints) << "the symbol record carries it";
+    CDlgOdd* w = Open();
+    ASSERT_TRUE(w);
+    EXPECT_NEAR(w->Facts().maxDistance, 1500.0, 1e-9) << "150000 points of 0.01";
+    if (!w->IsExpanded()) Click(w->m_btnExpand);
+    ASSERT_TRUE(w->IsExpanded());
+    const int sent = gateway->RequestsSeen(kvz3::CMD_ORDER_ADD);
+    TradeQuote q;
+    ASSERT_TRUE(GoldQuote(gold, q));
+    auto price = [](double v) {
+        CString t;
+        t.Format(u"%.2f", v);
+        return t;
+    };
+    struct Case {
+        const char* what;
+        CMySkinCheckBox* box;  // null: the pending price
+        CEdit* edit;
+        double offset;         // from the buy price
+        UINT title;
+        double nearest;        // the band's end nearest the market, from the buy price
+    } cases[] = {
+        {"stop loss", &w->m_checkStopLoss, &w->m_editStopLoss, -1600, 13250, -0.10},
+        {"take profit", &w->m_checkTakeProfit, &w->m_editTakeProfit, 1600, 13258, 0.10},
+        {"buy limit price", nullptr, &w->m_editPrice, -1600, 13246, -0.10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.box) {
+            Click(*c.box);
+            ASSERT_TRUE(c.box->GetCheck());
+        } else {
+            for (CMySkinCheckBox* box : {&w->m_checkStopLoss, &w->m_checkTakeProfit})
+                if (box->GetCheck()) Click(*box);
+            Click(w->m_btnPendTab);
+            ASSERT_EQ(w->m_nOrderKind, 1);
+        }
+        TypeInto(*c.edit, price(q.buy + c.offset));
+        EXPECT_TRUE(w->IsInputOutOfRange(*c.edit));
+        EXPECT_GT(RedPixels(*w, *c.edit), 0) << "red as it is typed";
+        host.messages.clear();
+        PressKey(*c.edit, VK_RETURN);
+        ASSERT_EQ(host.messages.size(), 1u);
+        double lower = 0, upper = 0;
+        ASSERT_TRUE(Band(host.messages[0], U8(LANG_TEXT(c.title)), lower, upper)) << host.messages[0];
+        EXPECT_NEAR(upper - lower, 1499.90, 0.011) << "from the smallest to the largest distance";
+        EXPECT_LT(std::fabs((c.offset < 0 ? upper : lower) - (q.buy + c.nearest)), 20) << host.messages[0];
+        EXPECT_EQ(w->GetSendState(), CDlgOdd::SEND_INPUT);
+        if (c.box) Click(*c.box);  // unticked for the next
+    }
+    EXPECT_EQ(gateway->RequestsSeen(kvz3::CMD_ORDER_ADD), sent) << "nothing went to the broker";
+    EXPECT_TRUE(BookPositionIds(AccountId()).empty());
+    EXPECT_TRUE(BookOrderIds(AccountId()).empty());
+    platform::RenderWindowToPng(w->GetSafeHwnd(), ArtefactFolder("orderdlg") + "/price_beyond_largest_distance.png");
+    w->OnCancelButton();
+
+    // The fund: no largest distance, so a stop far under the price goes out and stands in the book.
+    const std::int32_t fund = sim::PackProductId(sim::FindProductByCode(sim::GatewayServer::kUnboundedStopCode)->source);
+    ASSERT_TRUE(platform::PumpUntil([&] { return tradesvc::GetQuote(fund, q); }, kEventWaitMs));
+    CGoldTrade::GetInstance()->OpenOrderWindow(fund, 0, 0);
+    w = host.OrderDlg();
+    ASSERT_TRUE(w && w->IsWindowVisible());
+    EXPECT_EQ(w->Facts().maxDistance, 0.0);
+    ASSERT_EQ(w->m_nOrderKind, 0);
+    TypeInto(w->m_editVolume, u"0.10");
+    Click(w->m_checkStopLoss);
+    const CString stop = price(std::floor(q.buy / 2));
+    TypeInto(w->m_editStopLoss, stop);
+    EXPECT_FALSE(w->IsInputOutOfRange(w->m_editStopLoss));
+    host.messages.clear();
+    PressKey(w->m_editStopLoss, VK_RETURN);
+    ASSERT_TRUE(platform::PumpUntil([&] { return w->GetSendState() == CDlgOdd::SEND_RESULT; }, kEventWaitMs))
+        << ::testing::PrintToString(host.messages);
+    ASSERT_EQ(w->GetResultCode(), 0);
+    std::vector<_st_Data2_Pos> booked = gateway->Book().Positions(AccountId());
+    ASSERT_EQ(booked.size(), 1u);
+    EXPECT_NEAR(booked[0].StopLoss, CDlgOdd::ParseNumber(stop), 1e-6);
+}
+
+// The window is centred once, when it is made: opened again, or turned to another product from its
+// own list, it stays where the user put it. Each opening hands the keyboard to its first box.
+TEST_F(OrderWindowE2E, TheWindowStaysWhereItWasPutAndEachOpeningHandsTheKeyboardToItsFirstBox) {
+    CDlgOdd* w = Open();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(platform::PumpUntil([&] { return !w->IsOpening() && ::GetFocus() == w->m_editPrice.GetSafeHwnd(); }, kEventWaitMs))
+        << "the first opening";
+    CRect rc;
+    w->GetWindowRect(&rc);
+    // Put aside by the user (the whole body drags the window).
+    w->SetWindowPos(nullptr, rc.left - 37, rc.top + 23, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    CRect put;
+    w->GetWindowRect(&put);
+    ASSERT_NE(put, rc);
+    // The keyboard goes to the lots, and the window is closed.
+    TypeInto(w->m_editVolume, u"0.20");
+    ASSERT_EQ(::GetFocus(), w->m_editVolume.GetSafeHwnd());
+    w->OnCancelButton();
+    ASSERT_FALSE(w->IsWindowVisible());
+
+    w = Open();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(platform::PumpUntil([&] { return !w->IsOpening() && ::GetFocus() == w->m_editPrice.GetSafeHwnd(); }, kEventWaitMs))
+        << "the next opening too";
+    CRect again;
+    w->GetWindowRect(&again);
+    EXPECT_EQ(again, put) << "opened where it was put";
+    // Keys typed at once land in the deviation.
+    w->m_editPrice.SendMessage(EM_SETSEL, 0, -1);
+    platform::testinput::TypeText(::GetFocus(), u"7");
+    platform::PumpPending();
+    CString typed;
+    w->m_editPrice.GetWindowText(typed);
+    EXPECT_EQ(U8(typed), "7");
+
+    // Silver from the window's own list.
+    const TradeProductEntry* silver = CTradeData::GetInstance()->FindProduct("102");
+    ASSERT_TRUE(silver && silver->symbol);
+    int item = -1;
+    for (int i = 0; i < w->m_comboProduct.GetCount(); ++i)
+        if (w->m_comboProduct.GetItemData(i) == silver->symbol->id) item = i;
+    ASSERT_GE(item, 0);
+    w->m_comboProduct.SetCurSel(item);
+    w->SendMessage(WM_COMMAND, MAKEWPARAM(1119, CBN_SELCHANGE), reinterpret_cast<LPARAM>(w->m_comboProduct.GetSafeHwnd()));
+    ASSERT_EQ(w->Facts().digits, 3) << "silver";
+    w->GetWindowRect(&again);
+    EXPECT_EQ(again, put) << "another product leaves it in place";
+}
+
+// The close box while the order is with the broker hides the window, which keeps waiting: the fill
+// comes, the position is in the book, and the next opening starts a new order.
+TEST_F(OrderWindowE2E, TheCloseBoxWhileSendingHidesTheWindowThatStillTakesTheAnswer) {
+    CDlgOdd* w = Open();
+    ASSERT_TRUE(w);
+    TypeInto(w->m_editVolume, u"0.10");
+    gateway->SetDelay(800);
+    PressKey(w->m_editVolume, VK_RETURN);
+    ASSERT_EQ(w->GetSendState(), CDlgOdd::SEND_SENDING);
+    using platform::testinput::Button;
+    using platform::testinput::Mouse;
+    const CPoint box = w->m_rcClose.CenterPoint();
+    platform::testinput::SendMouse(w->GetSafeHwnd(), Mouse::Move, Button::None, box);
+    platform::testinput::SendMouse(w->GetSafeHwnd(), Mouse::Press, Button::Left, box, MK_LBUTTON);
+    platform::testinput::SendMouse(w->GetSafeHwnd(), Mouse::Release, Button::Left, box);
+    platform::PumpPending();
+    EXPECT_FALSE(w->IsWindowVisible()) << "the close box hides it";
+    EXPECT_EQ(w->GetSendState(), CDlgOdd::SEND_SENDING) << "still waiting for the answer";
+    EXPECT_TRUE(host.IsTradeDlgOpen());
+    ASSERT_TRUE(platform::PumpUntil([&] { return w->GetSendState() == CDlgOdd::SEND_RESULT; }, kEventWaitMs));
+    EXPECT_EQ(w->GetResultCode(), 0);
+    EXPECT_FALSE(w->IsWindowVisible());
+    EXPECT_EQ(BookPositionIds(AccountId()).size(), 1u);
+    gateway->SetDelay(0);
+    w = Open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->GetSendState(), CDlgOdd::SEND_INPUT) << "a new order";
 }
 
 }  // namespace

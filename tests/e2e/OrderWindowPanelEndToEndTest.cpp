@@ -630,4 +630,24 @@ TEST_F(OrderWindowPanelE2E, AOneClickOrderWhoseLinkDropsSaysItsOutcomeIsUnknown)
     host.FlashDlg()->SetTimeoutMs(60000);
 }
 
+// A close that goes through turns the trade panel to its positions at once, whatever tab it showed
+// and before the result's "View Position" is pressed.
+TEST_F(OrderWindowPanelE2E, ACloseThatGoesThroughTurnsThePanelToItsPositions) {
+    const _st_Data2_Pos pos = Buy(0.10);
+    ASSERT_NE(pos.id, 0u);
+    ClickTab(CDlgIndent::TAB_EVENTS);
+    ASSERT_EQ(panel->GetCurTab(), CDlgIndent::TAB_EVENTS);
+    dlg->CancelOrderOrClose(gold, pos.id, 0);
+    CDlgPingCang* close = host.CloseDlg();
+    ASSERT_TRUE(close && close->IsWindowVisible());
+    Click(close->m_btnOk);
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, kEventWaitMs))
+        << ::testing::PrintToString(host.messages);
+    ASSERT_EQ(close->GetResultCode(), 0);
+    EXPECT_EQ(panel->GetCurTab(), CDlgIndent::TAB_POSITIONS) << "turned at once";
+    EXPECT_TRUE(panel->IsWindowVisible());
+    EXPECT_TRUE(close->IsWindowVisible()) << "the result stays up";
+    EXPECT_TRUE(BookPositionIds(AccountId()).empty());
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 // in the trade store and in what the window shows.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "EventWait.h"
 #include "TextFaults.h"
 
@@ -522,8 +524,17 @@ TEST_F(TradeWindowsE2E, StopLevelsOutsideTheirBandAreRefusedWithTheBand) {
     const int updates = gateway->RequestsSeen(kvz3::CMD_POSITION_UPDATE);
     stop->OnSend();
     ASSERT_EQ(host.messages.size(), 1u);
-    // The broker sets no largest distance: a buy's stop-loss band has only its upper end.
-    EXPECT_EQ(host.messages[0].rfind(U8(LANG_TEXT(13250)) + "\r\n(≤", 0), 0u) << host.messages[0];
+    // The band runs from the farthest stop the broker's largest distance allows to the nearest.
+    auto band = [](const std::string& message, UINT title, double& lower, double& upper) {
+        const std::string head = U8(LANG_TEXT(title)) + "\r\n(";
+        char close = 0;
+        return message.rfind(head, 0) == 0 &&
+               std::sscanf(message.c_str() + head.size(), "%lf - %lf%c", &lower, &upper, &close) == 3 && close == ')';
+    };
+    double lower = 0, upper = 0;
+    ASSERT_TRUE(band(host.messages[0], 13250, lower, upper)) << host.messages[0];
+    EXPECT_NEAR(upper - lower, 1499.90, 0.011) << host.messages[0];
+    EXPECT_NEAR(upper, slLimit, 0.011) << host.messages[0];
     stop->m_checkStopLoss.SetCheck(0);
     stop->OnStopLossBox();
     stop->m_checkTakeProfit.SetCheck(1);
@@ -532,11 +543,36 @@ TEST_F(TradeWindowsE2E, StopLevelsOutsideTheirBandAreRefusedWithTheBand) {
     stop->m_editTakeProfit.SetWindowText(t);
     stop->OnSend();
     ASSERT_EQ(host.messages.size(), 2u);
-    EXPECT_EQ(host.messages[1].rfind(U8(LANG_TEXT(13258)) + "\r\n(≥", 0), 0u) << host.messages[1];
-    for (const std::string& m : host.messages) EXPECT_EQ(m.find(" - "), std::string::npos) << "no made-up other end: " << m;
+    ASSERT_TRUE(band(host.messages[1], 13258, lower, upper)) << host.messages[1];
+    EXPECT_NEAR(upper - lower, 1499.90, 0.011) << host.messages[1];
+    EXPECT_NEAR(lower, tpLimit, 0.011) << host.messages[1];
     EXPECT_EQ(gateway->RequestsSeen(kvz3::CMD_POSITION_UPDATE), updates);
     EXPECT_EQ(stop->GetState(), CDlgSettingStopLoseWin::STATE_INPUT);
     platform::RenderWindowToPng(stop->GetSafeHwnd(), Folder() + "/stop_input_en_black.png");
+    stop->OnCloseButton();
+
+    // The fund has no largest distance: its band has only the end nearest the market.
+    const std::int32_t fund = sim::PackProductId(sim::FindProductByCode(sim::GatewayServer::kUnboundedStopCode)->source);
+    CTradeData* store = CTradeData::GetInstance();
+    const std::size_t before = store->GetPositionCount();
+    ASSERT_TRUE(platform::PumpUntil([&] { return CData::GetInstance()->GetMarketData().HasQuote(fund); }, kEventWaitMs));
+    ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(fund, 0, 100, 0.10));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() > before; }, kEventWaitMs));
+    const _st_Data2_Pos fundPos = NewestPosition();
+    if (CDlgFlashTradeShow* flash = host.FlashDlg()) flash->ShowWindow(SW_HIDE);
+    dlg->OpenDealWindowById(fund, fundPos.id, 0);
+    ASSERT_TRUE(stop->IsWindowVisible());
+    stop->m_checkStopLoss.SetCheck(1);
+    stop->OnStopLossBox();
+    stop->Limits(slLimit, tpLimit);
+    t.Format(u"%.2f", slLimit + 20);
+    stop->m_editStopLoss.SetWindowText(t);
+    host.messages.clear();
+    stop->OnSend();
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].rfind(U8(LANG_TEXT(13250)) + "\r\n(≤", 0), 0u) << host.messages[0];
+    EXPECT_EQ(host.messages[0].find(" - "), std::string::npos) << "no made-up other end: " << host.messages[0];
+    EXPECT_EQ(gateway->RequestsSeen(kvz3::CMD_POSITION_UPDATE), updates);
 }
 
 TEST_F(TradeWindowsE2E, GatewayDropDuringACloseEndsInTheTimeOutAndTheReloadedTruth) {

@@ -52,9 +52,11 @@ constexpr UINT kExpandMsg = 1250;
 constexpr UINT_PTR kDlgOddTimeoutTimer = 100;
 constexpr UINT_PTR kDlgOddAnimTimer = 204;
 constexpr UINT_PTR kDlgOddQuoteTimer = 300;
+constexpr UINT_PTR kDlgOddShowTimer = 101;
 constexpr UINT kQuoteMs = 500;
 
 constexpr int kLabelX = 23;
+constexpr int kProductLabelX = 200;  // the product's label, right of the tabs
 constexpr int kInputX = 113;
 constexpr int kRowTop = 70;
 constexpr int kRowStep = 28;
@@ -209,8 +211,8 @@ BOOL CDlgOdd::OnInitDialog() {
         b.m_crText = white ? 0x333333 : 0xFFFFFF;
         b.m_pFont = &m_textFont;
     };
-    button(m_btnMarketTab, LANG_TEXT(8616), 3101, kMarketTabMsg, white ? 641 : 644, CRect(10, 26, 100, 50));
-    button(m_btnPendTab, LANG_TEXT(8641), 3102, kPendTabMsg, white ? 641 : 644, CRect(104, 26, 194, 50));
+    button(m_btnMarketTab, LANG_TEXT(9194), 3101, kMarketTabMsg, white ? 641 : 644, CRect(10, 26, 100, 50));
+    button(m_btnPendTab, LANG_TEXT(26912), 3102, kPendTabMsg, white ? 641 : 644, CRect(104, 26, 194, 50));
     auto edit = [&](CEdit& e, UINT id, int row, int width) {
         const int top = kRowTop + row * kRowStep;
         e.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, CRect(kInputX, top, kInputX + width, top + 22), this, id);
@@ -280,6 +282,8 @@ BOOL CDlgOdd::OnInitDialog() {
     GetClientRect(&client);
     PlaceControls(client.Width(), client.Height());
     UpdateControls();
+    // Centred once: later openings and other products leave it where the user put it.
+    CenterWindow(nullptr);
     if (m_store) m_store->AddWnd(m_hWnd);
     CLangPublic::GetInstance()->AddWnd(m_hWnd);
     CConfig::GetInstance()->AddWnd(m_hWnd);
@@ -320,7 +324,7 @@ void CDlgOdd::ChangeLanguage() {
     const struct {
         CWnd* w;
         UINT text;
-    } labels[] = {{&m_btnMarketTab, 8616}, {&m_btnPendTab, 8641}, {&m_radioBuy, 8272},     {&m_radioSell, 8276},
+    } labels[] = {{&m_btnMarketTab, 9194}, {&m_btnPendTab, 26912}, {&m_radioBuy, 8272},     {&m_radioSell, 8276},
                   {&m_checkStopLoss, 11569}, {&m_checkTakeProfit, 11573}, {&m_checkInPip, 11577}, {&m_btnOk, 9230},
                   {&m_btnCancel, 9234}, {&m_radioLimitBuy, 8272}, {&m_radioLimitSell, 8276}, {&m_radioStopBuy, 8272},
                   {&m_radioStopSell, 8276}};
@@ -396,6 +400,7 @@ void CDlgOdd::LoadFacts() {
     m_facts.volumeStep = s.VolumeStep;
     // The stop level counts points of the last decimal.
     m_facts.minDistance = static_cast<double>(s.StopLevel) / ratio * m_facts.pointSize;
+    m_facts.maxDistance = static_cast<double>(s.MaxStopL) / ratio * m_facts.pointSize;
     m_facts.maxDeviation = s.uRange_ ? s.uRange_ : 1;
     m_facts.contractSize = s.ContractSize;
     m_facts.presets.assign(s.LotPresets.begin(), s.LotPresets.begin() + std::min<std::size_t>(5, s.LotPresets.size()));
@@ -454,7 +459,6 @@ BOOL CDlgOdd::ShowNewOrder(const OrderWindowParam& param) {
     UpdateLotPresets();
     SetCaption();
     UpdateControls();
-    CenterWindow(nullptr);
     // The prices follow the market while the window is up.
     SetTimer(kDlgOddQuoteTimer, kQuoteMs);
     ShowWindow(SW_SHOW);
@@ -528,7 +532,6 @@ BOOL CDlgOdd::ShowModifyOrder(const KVZ3_DATA_ORDER& order, int source) {
     stop(m_checkTakeProfit, m_editTakeProfit, order.TakeProfit, order.TakeProfitPoints);
     SetCaption();
     UpdateControls();
-    CenterWindow(nullptr);
     SetTimer(kDlgOddQuoteTimer, kQuoteMs);
     ShowWindow(SW_SHOW);
     SubscribeQuotes();
@@ -654,7 +657,8 @@ void CDlgOdd::UpdateControls() {
         // A standing order keeps its type: its radios stay as they are.
         PendRadio(type).SetLock(!input || m_nModify ? TRUE : FALSE);
     }
-    m_comboPendType.ShowWindow(market ? SW_HIDE : show);
+    // The radios of the two rows choose the type: the list behind them is not shown.
+    m_comboPendType.ShowWindow(SW_HIDE);
     for (CWnd* w : std::initializer_list<CWnd*>{&m_editPrice, &m_editVolume, &m_checkStopLoss, &m_checkTakeProfit,
                                                  &m_editStopLoss, &m_editTakeProfit, &m_btnMarketTab, &m_btnPendTab}) {
         w->ShowWindow(show);
@@ -1282,13 +1286,26 @@ void CDlgOdd::OnLButtonUp(UINT flags, CPoint point) {
     KillTimer(kSpinTimer);
     m_nHeldSpin = -1;
     if (GetCapture() == this) ReleaseCapture();
-    // The caption's close button hides like Cancel, and not while a request is with the gateway.
+    // The caption's close button hides like Cancel; while a request is with the gateway it only
+    // hides the window, which still waits for the answer.
     if (m_bPressed && m_nHover == 0) {
         m_bPressed = 0;
+        if (m_nSendState == SEND_SENDING) {
+            ShowWindow(SW_HIDE);
+            return;
+        }
         OnCancel();
         return;
     }
     IBaseSkinDialog::OnLButtonUp(flags, point);
+}
+
+void CDlgOdd::StartShowTimer() {
+    if (!m_editPrice.GetSafeHwnd()) return;
+    m_editPrice.SetFocus();
+    // Once more when the opening is over: whatever took the keyboard meanwhile gives it back.
+    m_bOpening = true;
+    SetTimer(kDlgOddShowTimer, 1);
 }
 
 void CDlgOdd::OnCaptureChanged(CWnd* wnd) {
@@ -1327,6 +1344,13 @@ void CDlgOdd::OnTimer(UINT_PTR id) {
             if (m_nOrderKind == 1) OnPendTimeout(m_nModify);
             else OnMarketTimeout();
         }
+        return;
+    }
+    if (id == kDlgOddShowTimer) {
+        // The window has come up: the keyboard goes to the deviation or the price.
+        KillTimer(kDlgOddShowTimer);
+        m_bOpening = false;
+        if (m_editPrice.GetSafeHwnd()) m_editPrice.SetFocus();
         return;
     }
     if (id == kDlgOddQuoteTimer) {
@@ -1402,6 +1426,10 @@ void CDlgOdd::OnSize(UINT type, int cx, int cy) {
     PlaceControls(cx, cy);
 }
 
+int CDlgOdd::ProductLeft() const {
+    return kProductLabelX + (CTextRes::GetInstance()->GetLangType() == 3 ? 78 : 62);
+}
+
 int CDlgOdd::RowTop(int row) const {
     return kRowTop + row * kRowStep + (m_nOrderKind == 1 && row >= 1 ? kPendTypeExtra : 0);
 }
@@ -1441,7 +1469,7 @@ void CDlgOdd::PlaceControls(int cx, int cy) {
     m_checkTakeProfit.MoveWindow(kLabelX - 4, TakeProfitTop() + 2, kInputX - kLabelX + 2, 20);
     m_editStopLoss.MoveWindow(kInputX, StopLossTop(), kStopWidth, kEditHeight);
     m_editTakeProfit.MoveWindow(kInputX, TakeProfitTop(), kStopWidth, kEditHeight);
-    m_comboProduct.MoveWindow(200, 27, cx - 210, 200);
+    m_comboProduct.MoveWindow(ProductLeft(), 27, cx - ProductLeft() - 10, 200);
     m_btnMarketTab.MoveWindow(10, 26, 90, 24);
     m_btnPendTab.MoveWindow(m_nModify ? 10 : 104, 26, 90, 24);
     PlaceButtons(cx, cy);
@@ -1908,6 +1936,11 @@ CDlgOdd::Hints CDlgOdd::InputHints() const {
     };
     h.stopLossDistance = distance(slPrice, true);
     h.takeProfitDistance = distance(tpPrice, false);
+    // A pending order's price row: the side of the market its type allows, up to the default price.
+    if (m_nOrderKind == 1 && m_quote.buy > 0) {
+        const bool below = m_nPendType == 0 || m_nPendType == 3;
+        h.price = (below ? u"≤" : u"≥") + PriceText(DefaultPendPrice(m_nPendType, m_quote.buy, m_quote.sell, m_facts.minDistance));
+    }
     if (ref <= 0) return h;
     // A buy's stop loss lies below the price and its take profit above; a sell's the other way.
     const CString below = u"≤" + PriceText(ref - m_facts.minDistance);
@@ -2024,10 +2057,12 @@ void CDlgOdd::OnPaint() {
             line(lines[static_cast<std::size_t>(i)], x, 50, 150, priceColour);
             if (m_nPriceMove != 0) image(m_nPriceMove > 0 ? 459 : 460, x + dc.GetTextExtent(lines[static_cast<std::size_t>(i)]).cx + 4, 55);
         }
-        // A modification names its order's product where the product list stands otherwise.
-        if (m_nModify) line(m_name, 200, 29, rc.Width() - 210, text);
-        line(m_nOrderKind == 0 ? LANG_TEXT(12573) : LANG_TEXT(9146), kLabelX, RowTop(1) + 1, 88, text);
-        line(LANG_TEXT(10146), kLabelX, RowTop(2) + 1, 88, text);
+        // The product's label, then the list; a modification names its order's product where the
+        // list stands otherwise.
+        line(LANG_TEXT(26908), kProductLabelX, 29, ProductLeft() - kProductLabelX - 2, text);
+        if (m_nModify) line(m_name, ProductLeft(), 29, rc.Width() - ProductLeft() - 10, text);
+        line(m_nOrderKind == 0 ? LANG_TEXT(12573) : LANG_TEXT(11633), kLabelX, RowTop(1) + 1, 88, text);
+        line(LANG_TEXT(12577), kLabelX, RowTop(2) + 1, 88, text);
         line(m_nOrderKind == 0 ? LANG_TEXT(9386) : LANG_TEXT(13254), kLabelX, RowTop(0) + 1, 88, text);
         if (m_nOrderKind == 1) {
             // The limit row and the stop row, each framed, its name on its colour.
@@ -2048,7 +2083,11 @@ void CDlgOdd::OnPaint() {
         }
         const Hints& hints = m_hints;
         const int hintX = kInputX + kStopWidth + kSpinWidth + 8, hintW = rc.Width() - hintX - 10;
-        line(hints.range, hintX, RowTop(1) + 1, hintW, text);
+        // Beside the price box, in the small font: the deviation's range, or the pending price's hint.
+        dc.SelectObject(&m_smallFont);
+        if (!hints.range.IsEmpty()) line(LANG_TEXT(7607) + u" " + hints.range, hintX, RowTop(1) + 1, rc.Width() - hintX - 4, text);
+        if (m_nOrderKind == 1) line(hints.price, hintX + 6, RowTop(1) + 1, 166, text);
+        dc.SelectObject(&m_textFont);
         if (m_nOrderKind == 1) line(LANG_TEXT(11613), kLabelX, RowTop(3) + 1, 88, text);
         // The margin of the volume, and the volume's range at the right of that row.
         const int marginTop = RowTop(MarginRow(m_nOrderKind)) + 1;
@@ -2056,7 +2095,7 @@ void CDlgOdd::OnPaint() {
         m_paintedMargin = hints.margin;
         dc.SelectObject(&m_smallFont);
         CString range;
-        range.Format(u"%s(%.2f-%.0f)", LANG_TEXT(12577).GetString(), m_facts.minVolume, m_facts.maxVolume);
+        range.Format(u"(%.2f-%.0f)", m_facts.minVolume, m_facts.maxVolume);
         line(range, kLabelX + 200, marginTop, rc.Width() - kLabelX - 200 - 44, text, DT_RIGHT);
         dc.SelectObject(&m_textFont);
         DrawSpinFrame(this, &m_editPrice, &dc, SPIN_PRICE_UP);

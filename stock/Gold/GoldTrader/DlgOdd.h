@@ -103,6 +103,11 @@ public:
     void SetTimeoutMs(UINT ms) { m_nTimeoutMs = ms; }
     void OnPendTimeout(int modify);
     void HideWindow();
+    // The opener has shown the window: the keyboard goes into the deviation or price box, now and
+    // again once the opening is over (timer 101).
+    void StartShowTimer();
+    // The opening is not over: timer 101 has yet to hand the keyboard to the first box.
+    bool IsOpening() const { return m_bOpening; }
     // The trading session ended (the link dropped, a log-out): an order still with the broker
     // has an unknown outcome, which the window keeps telling as a time-out does; otherwise it
     // hides.
@@ -128,6 +133,7 @@ public:
     // and of the take profit ("≤1199.80"); empty where there is none.
     struct Hints {
         CString range, stopLoss, takeProfit;
+        CString price;                         // pending: "≤1199.50", the allowed side and the default
         CString margin;                        // the required margin of the volume, "%.2f"
         CString stopLossPL, takeProfitPL;      // expected profit or loss at the stops, "---" for none
         double stopLossValue = 0, takeProfitValue = 0;
@@ -318,6 +324,8 @@ private:
     // Layout: the top of an input row and of the details (both lower for a pending order, whose
     // type takes two rows).
     int RowTop(int row) const;
+    // Where the product list starts, right of its label.
+    int ProductLeft() const;
     int DetailTop() const;
     int StopLossTop() const;
     int TakeProfitTop() const;
@@ -358,6 +366,7 @@ private:
     bool m_bExpanded = false;
     bool m_bPipsMode = false;
     int m_nHeldSpin = -1;
+    bool m_bOpening = false;
     UINT m_nTimeoutMs = 60000;
     std::int32_t m_nSubscribed = 0;   // the product whose quotes the window subscribed to
 

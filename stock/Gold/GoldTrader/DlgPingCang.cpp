@@ -568,6 +568,10 @@ void CDlgPingCang::ShowCloseResult(const KVZ3_DATA_DEAL* deal, int code, std::ui
     }
     m_nResultCode = code;
     m_bSuccess = code == 0;
+    // A close that went through: the panel turns to the positions at once (and, hidden in mini
+    // mode, shows).
+    if (ITradeWindows* windows = m_bSuccess && m_trader ? m_trader->GetTradeWindows() : nullptr)
+        windows->ShowTradePanePage(CDlgIndent::TAB_POSITIONS);
     KillTimer(kDlgPingCangTimeoutTimer);
     SaveInputs();
     PlayTradeSound(SOUND_DEAL_CLOSE, u"deal_close.wav");

@@ -178,6 +178,7 @@ void CDlgSettingStopLoseWin::LoadParameters() {
     m_nPipDecimals = 0;
     for (int r = ratio; r > 9; r /= 10) ++m_nPipDecimals;
     m_dMinDistancePips = static_cast<double>(s.StopLevel) / ratio;
+    m_dMaxDistancePips = static_cast<double>(s.MaxStopL) / ratio;
 }
 
 bool CDlgSettingStopLoseWin::SetPosition(const KVZ3_CHICANG_INDENT& row, int preset) {

@@ -491,10 +491,10 @@ void CGoldTraderDlg::OnListVersion(const TradeListVersion& version) {
             }
             for (const KVZ3_DATA_SYMBOL& s : list) {
                 CString one;
-                one.Format(u"read SYMBOL_LIST(0x%x) , id = %u , Groupid = %u, Name = %s,Source = %s, Enable = %d ,Digits = %d ,LargePipsRatio = %d, Tradable = %d, DipName = %s.",
+                one.Format(u"read SYMBOL_LIST(0x%x) , id = %u , Groupid = %u, Name = %s,Source = %s, Enable = %d ,Digits = %d ,LargePipsRatio = %d, Tradable = %d, DipName = %s, StopLevel = %u, MaxStopL = %u.",
                            static_cast<unsigned>(kvz3::CMD_GROUP_SYMBOL_LIST), s.id, s.Groupid, s.Name.GetString(),
                            s.Source.GetString(), static_cast<int>(s.Enable), static_cast<int>(s.Digits),
-                           GetPointRatio(s), static_cast<int>(s.TradeStatus), s.DipName.GetString());
+                           GetPointRatio(s), static_cast<int>(s.TradeStatus), s.DipName.GetString(), s.StopLevel, s.MaxStopL);
                 WriteLogLine(LOG_LEVEL_UPDATE, one);
             }
             // A list that stops short is finished by the pages still missing.
@@ -571,11 +571,11 @@ void CGoldTraderDlg::OnSymbolListPage(const std::list<KVZ3_DATA_SYMBOL>& symbols
     std::list<KVZ3_DATA_SYMBOL> copy = symbols;
     for (const KVZ3_DATA_SYMBOL& s : copy) {
         CString line;
-        line.Format(u"CMD_GROUP_SYMBOL_LIST(0x%x) , id = %u , Groupid = %u, Name = %s,Source = %s(id:%d), Enable = %d ,Digits = %d ,PipsRatio = %d, Tradable = %d, DipName = %s.",
+        line.Format(u"CMD_GROUP_SYMBOL_LIST(0x%x) , id = %u , Groupid = %u, Name = %s,Source = %s(id:%d), Enable = %d ,Digits = %d ,PipsRatio = %d, Tradable = %d, DipName = %s, StopLevel = %u, MaxStopL = %u.",
                     static_cast<unsigned>(kvz3::CMD_GROUP_SYMBOL_LIST), s.id, s.Groupid, s.Name.GetString(),
                     s.Source.GetString(), static_cast<int>(CInterfaceLockSymbol::ProductIdOf(s)),
                     static_cast<int>(s.Enable), static_cast<int>(s.Digits), GetPointRatio(s),
-                    static_cast<int>(s.TradeStatus), s.DipName.GetString());
+                    static_cast<int>(s.TradeStatus), s.DipName.GetString(), s.StopLevel, s.MaxStopL);
         GENERAL_LOG(CString(u"[main] ") + line);
         WriteLogLine(LOG_LEVEL_UPDATE, line);
     }

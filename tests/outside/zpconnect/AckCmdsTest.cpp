@@ -30,6 +30,8 @@ KVZ3_DATA_SYMBOL Symbol(std::uint32_t id, const char16_t* name) {
     s.LotPresets = {0.1, 1.0, 5.0};
     s.SwapBuy = -1.25;
     s.StartTime = -5;
+    s.StopLevel = 10;
+    s.MaxStopL = 20000;
     return s;
 }
 
@@ -62,6 +64,8 @@ TEST(AckCmds, RecordsKeepEveryFieldThroughTheWire) {
     EXPECT_EQ(s.Spread[0], 30);
     EXPECT_DOUBLE_EQ(s.SwapBuy, -1.25);
     EXPECT_EQ(s.StartTime, -5);
+    EXPECT_EQ(s.StopLevel, 10u);
+    EXPECT_EQ(s.MaxStopL, 20000u) << "the largest stop distance";
 
     CUserLoginInfoAckCmd info;
     info.m_Info.Result = 0;
