@@ -154,6 +154,8 @@ protected:
         CGoldTrade::GetInstance()->OpenOrderWindow(gold, 0, 0);
         CDlgOdd* w = host.OrderDlg();
         if (!w || !w->IsWindowVisible()) return -1;
+        // The opening hands the keyboard to the deviation first; a person types after that.
+        if (!platform::PumpUntil([&] { return !w->IsOpening(); }, kEventWaitMs)) return -1;
         TypeOver(w->m_editVolume, typed);
         const std::size_t before = Received();
         ClickMiddle(w->m_btnOk);
@@ -166,6 +168,7 @@ protected:
         CGoldTrade::GetInstance()->OpenOrderWindow(gold, 0, 0);
         CDlgOdd* w = host.OrderDlg();
         if (!w || !w->IsWindowVisible()) return -1;
+        if (!platform::PumpUntil([&] { return !w->IsOpening(); }, kEventWaitMs)) return -1;
         ClickMiddle(w->m_btnPendTab);
         ClickMiddle(w->m_radioLimitBuy);
         meant = std::round((CDlgOdd::ParseNumber([&] {
