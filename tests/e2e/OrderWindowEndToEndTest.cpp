@@ -550,7 +550,8 @@ TEST_F(OrderWindowE2E, TheCloseBoxWhileSendingHidesTheWindowThatStillTakesTheAns
     CDlgOdd* w = Open();
     ASSERT_TRUE(w);
     TypeInto(w->m_editVolume, u"0.10");
-    gateway->SetDelay(800);
+    // The broker answers late: the click on the close box comes while the order is with it.
+    gateway->SetDelay(1500);
     PressKey(w->m_editVolume, VK_RETURN);
     ASSERT_EQ(w->GetSendState(), CDlgOdd::SEND_SENDING);
     using platform::testinput::Button;
