@@ -58,7 +58,7 @@ CString CAboutDlg::VersionLine() {
 BOOL CAboutDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     RegisterSkinImages();
-    ModifyStyle(WS_CAPTION | WS_SYSMENU, 0);
+    // The caption of the layout's title bar, which the user drags the box by.
     SetWindowText(CClientConfig::GetText(TEXT_ABOUT_TIP));
     // The layout's own lines, when it has them, then the version from the configuration.
     if (CWnd* s = GetDlgItem(4079)) s->GetWindowText(m_strLine1);
@@ -101,7 +101,7 @@ void CAboutDlg::OnPaint() {
     CMemDCLy dc(&paintDc, rc);
     auto* cm = CColorManager::GetInstance();
     dc.FillSolidRect(&rc, cm->GetColor(50));
-    // Without a caption the box needs an edge of its own, or it melts into a dark main window.
+    // An edge of its own, or the box melts into a dark main window where nothing frames it.
     CBrush edge(LineColour(cm->GetColor(50), cm->GetColor(177)));
     dc.FrameRect(&rc, &edge);
     dc.SetTextColor(LineColour(cm->GetColor(50), cm->GetColor(91)));

@@ -1,6 +1,7 @@
 #include "MainFrm.h"
 
 #include "DamagedFileNotices.h"
+#include "dlg/MainIcon.h"
 #include "dlg/DlgMiniMode.h"
 #include "StockDoc.h"
 
@@ -171,6 +172,7 @@ CMainFrame::CMainFrame() {
 CMainFrame::~CMainFrame() {
     if (GetSafeHwnd()) DestroyWindow();
     if (m_hIcon) ::DestroyIcon(m_hIcon);
+    if (m_hMainIcon) ::DestroyIcon(m_hMainIcon);
     if (g_pMainFrame == this) g_pMainFrame = nullptr;
 }
 
@@ -866,10 +868,10 @@ void CMainFrame::ShowReLoginDlg(const CString& message) {
 
 void CMainFrame::CloseOtherPopups(bool keepTradeWindows) {
     if (m_bPreviewMode) SendMessage(WM_COMMAND, 0xE300, 0);
-    // A re-login closes the trade pane.
+    // A re-login closes the trade pane; the user's choice for it stays as it was.
     if (!keepTradeWindows)
         if (CPaneManager* dock = CPaneManager::GetInstance(); dock && dock->GetSafeHwnd())
-            dock->SendMessage(WM_SHOW_TRADE_PANE, 3, 0);
+            CPaneManager::CloseForSessionEnd(dock->GetSafeHwnd());
     // The program's own pop-ups: modal ones end with 1013, others are hidden; modeless dialogs stay.
     std::vector<HWND> tops;
     EnumWindows([&](HWND h) {
@@ -1040,9 +1042,12 @@ LRESULT CMainFrame::OnMiniModeSwitch(WPARAM wParam) {
 void CMainFrame::InitTray() {
     RegisterSkinImages();  // the icon is drawn with the skin images
     if (!m_hIcon) m_hIcon = ::LoadIconW(nullptr, MAKEINTRESOURCEW(128));
-    // The desktop's task bar and window switcher show the same picture as the tray.
-    SetIcon(m_hIcon, TRUE);
-    SetIcon(m_hIcon, FALSE);
+    // The window's own icon is the program's icon file, as the login window's: the picture the
+    // configuration names, else img/main.ico; the tray keeps icon 128.
+    if (!m_hMainIcon) m_hMainIcon = LoadMainIcon();
+    const HICON windowIcon = m_hMainIcon ? m_hMainIcon : m_hIcon;
+    SetIcon(windowIcon, TRUE);
+    SetIcon(windowIcon, FALSE);
     m_tray = NOTIFYICONDATAW{};
     m_tray.cbSize = 952;
     m_tray.hWnd = m_hWnd;

@@ -143,7 +143,8 @@ public:
     // Hidden by the close box to the tray (not by a re-login): a second start brings it back.
     int m_bHiddenInTray = 0;
     NOTIFYICONDATAW m_tray{};
-    HICON m_hIcon = nullptr;  // icon 128: the window's and the tray's
+    HICON m_hIcon = nullptr;      // icon 128: the tray's
+    HICON m_hMainIcon = nullptr;  // the program's icon file: the window's on the desktop
     CPngMenu m_trayMenu;
     int m_nTrayMenuDemo = -1;
     int m_bExitApp = 0;

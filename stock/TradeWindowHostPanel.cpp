@@ -2,6 +2,7 @@
 // the trade summary log reads its cells, and the pane manager shows and closes it.
 #include <vector>
 
+#include "views/PaneManager.h"
 #include "Gold/GoldTrader/DlgAccount.h"
 #include "Gold/GoldTrader/DlgIndent.h"
 #include "Gold/GoldTrader/DlgFlashTradeShow.h"
@@ -145,7 +146,8 @@ void CTradeWindowHost::OnAccountSwitched() {
 }
 
 void CTradeWindowHost::CloseTradePane() {
-    if (HWND pm = CDlgIndentTop::GetPaneManager()) ::PostMessageW(pm, WM_SHOW_TRADE_PANE, 3, 0);
+    // The session ended it (a kick-out): not the user's close, which alone is kept.
+    if (HWND pm = CDlgIndentTop::GetPaneManager()) CPaneManager::CloseForSessionEnd(pm);
     else if (m_panel && m_panel->GetSafeHwnd()) m_panel->ShowWindow(SW_HIDE);
 }
 

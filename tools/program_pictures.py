@@ -312,6 +312,74 @@ def combo_close():
     return c
 
 
+def login_check_box():
+    """The new login window's remember mark: 16 x 16 states, the upper one unticked, the lower ticked."""
+    c = Pic(16, 32, CLEAR)
+    for top in (0, 16):
+        c.round_rect(1, top + 1, 15, top + 15, rgba(0xA0, 0xAA, 0xBE), 2)
+        c.round_rect(2, top + 2, 14, top + 14, WHITE, 2)
+    c.line(4, 24, 6, 27, rgba(0x35, 0x99, 0xE3), 2)
+    c.line(6, 27, 11, 20, rgba(0x35, 0x99, 0xE3), 2)
+    return c
+
+
+def login_box_ground(w, h, disabled):
+    """The white rounded box the new login window lays under its account and password boxes (a
+    grey one while a login runs)."""
+    c = Pic(w, h, CLEAR)
+    edge = rgba(0x6A, 0x7A, 0x98) if disabled else rgba(0x8E, 0xC1, 0xFF)
+    face = rgba(0xC8, 0xCC, 0xD4) if disabled else WHITE
+    c.round_rect(0, 0, w, h, edge, 6)
+    c.round_rect(1, 1, w - 1, h - 1, face, 5)
+    return c
+
+
+def login_language_flag(lang):
+    """The new login window's language flag: the English one (English and Chinese) or the
+    Vietnamese one, on a see-through ground."""
+    f = flag(lang)
+    c = Pic(f.w, f.h, CLEAR)
+    for y in range(f.h):
+        for x in range(f.w):
+            px = tuple(f.px[y * f.w + x])
+            if px[:3] != MAGENTA[:3]:
+                c.set(x, y, px)
+    return c
+
+
+def login_drop_down():
+    c = Pic(10, 6, CLEAR)
+    for k in range(5):
+        c.fill(k, k, 10 - k, k + 1, rgba(0xDE, 0xE7, 0xFF))
+    return c
+
+
+def net_tip_close():
+    """Bitmap 440: the network tip's close button, three 16 x 16 states stacked (normal, hovered,
+    pressed) on magenta, the see-through colour; a grey cross reads on the tip's light and dark
+    bubbles alike."""
+    c = Pic(16, 48, MAGENTA)
+    for i, plate in enumerate((None, rgba(0xE0, 0x50, 0x40), rgba(0xA0, 0x30, 0x28))):
+        top = i * 16
+        ink = rgba(0x88, 0x88, 0x88) if plate is None else WHITE
+        if plate is not None:
+            c.disc(8, top + 8, 7.5, plate)
+        c.line(4, top + 4, 10, top + 10, ink, 2)
+        c.line(10, top + 4, 4, top + 10, ink, 2)
+    return c
+
+
+def language_frame():
+    """Bitmap 358: the classic login window's language area frame, two states stacked (normal,
+    hovered), magenta see-through inside, over the window's blue band."""
+    w, h = 75, 23
+    c = Pic(w, 2 * h, MAGENTA)
+    c.box(0, 0, w, h, rgba(0x5A, 0x8C, 0xDC))
+    c.box(0, h, w, 2 * h, rgba(0xE6, 0xEC, 0xF6))
+    c.box(1, h + 1, w - 1, 2 * h - 1, rgba(0x9A, 0xB8, 0xE6))
+    return c
+
+
 def disclaimer_background(white):
     w, h = 680, 580
     body = rgba(0xFF, 0xFF, 0xFF) if white else rgba(0x1A, 0x1A, 0x1A)
@@ -394,6 +462,14 @@ def pictures():
     png("img/lable-pwd.png", label_icon("pwd"))
     png("img/cmb_arrow.png", combo_arrow())
     png("img/cmb_close.png", combo_close())
+    png("img/checkbox.png", login_check_box())
+    png("img/cmb-bk.png", login_box_ground(330, 37, False))
+    png("img/cmb-bk-disable.png", login_box_ground(330, 37, True))
+    png("img/pwd-edit-bk.png", login_box_ground(312, 37, False))
+    png("img/pwd-edit-bk-disable.png", login_box_ground(312, 37, True))
+    png("img/Login_EN_pc.png", login_language_flag(2))
+    png("img/Login_VN_pc.png", login_language_flag(3))
+    png("img/Login_drop_down.png", login_drop_down())
     # Disclaimer backgrounds, stretched over the dialog.
     bitmap("img/mianzeshengming-bk.bmp", disclaimer_background(False))
     bitmap("img/mianzeshengming-white-bk.bmp", disclaimer_background(True))
@@ -629,6 +705,8 @@ def resources():
     # The status bar's disclaimer icon (384) and right end mark (418).
     out.append(("BITMAP", 384, disclaimer_icon()))
     out.append(("BITMAP", 418, end_mark()))
+    out.append(("BITMAP", 358, language_frame()))
+    out.append(("BITMAP", 440, net_tip_close()))
     # Check box pairs of the disclaimer: 636 for the white skin (also the colour manager's kind
     # 19), 635 for the black skin.
     out.append(("BITMAP", 636, check_pair(False)))

@@ -421,6 +421,7 @@ WebServer::Reply WebServer::Handle(const Request& r) {
     if (r.path == "/demo/open") return OpenDemo(r);
     if (r.path.rfind("/collections/", 0) == 0 || r.path.rfind("/publicCollections/", 0) == 0) return Collections(r);
     if (r.path == "/api/account/login") return Portal(r);
+    if (r.path == "/portal") return PortalPage(r);
     if (r.path.rfind("/ad/", 0) == 0) return Advertisement(r);
     if (r.path == "/collect") {
         std::lock_guard lock(mutex_);
@@ -926,9 +927,31 @@ WebServer::Reply WebServer::Collections(const Request& r) {
 }
 
 WebServer::Reply WebServer::Portal(const Request& r) {
-    if (QueryValue(r.query, "customerNumber").empty() || QueryValue(r.query, "password").empty())
+    const std::string customer = UrlDecode(QueryValue(r.query, "customerNumber"));
+    if (customer.empty() || QueryValue(r.query, "password").empty())
         return {200, "application/json", "{\"code\":401,\"data\":{}}"};
-    return {200, "application/json", "{\"code\":200,\"data\":{\"token\":" + Json(WebServerRandomHex(32)) + "}}"};
+    const std::string token = WebServerRandomHex(32);
+    {
+        std::lock_guard lock(mutex_);
+        if (portalTokens_.size() > 1000) portalTokens_.clear();
+        portalTokens_[token] = customer;
+    }
+    return {200, "application/json", "{\"code\":200,\"data\":{\"token\":" + Json(token) + "}}"};
+}
+
+WebServer::Reply WebServer::PortalPage(const Request& r) {
+    std::string customer;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = portalTokens_.find(UrlDecode(QueryValue(r.query, "token")));
+        if (it == portalTokens_.end()) return {403, "text/plain", "unknown token"};
+        customer = it->second;
+    }
+    const std::string locale = QueryValue(r.query, "locale") == "vn" ? "vn" : "en";
+    return {200, "text/html; charset=utf-8",
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Customer portal</title></head>"
+            "<body style=\"background:#fff;color:#222;font-family:sans-serif\"><h2 id=\"kvz3-page\">Customer portal (" +
+                locale + ")</h2><p id=\"items\">" + Escape(customer) + "</p></body></html>"};
 }
 
 WebServer::Reply WebServer::Advertisement(const Request& r) {
@@ -963,7 +986,7 @@ bool WriteWebConfig(const std::string& dir, const WebServer& server) {
         put(f, u"NEWS", u"redirect", base);
         put(f, u"NEWS", u"redirectReport", base + "/report");
         put(f, u"NEWS", u"redirectNew", base);
-        put(f, u"NEWS", u"redirectReportNew", base + "/report");
+        put(f, u"NEWS", u"redirectReportNew", base + "/portal");
         put(f, u"URL", u"DataCollect", base + "/collect");
     }
     // The report service (swap history) of both environments.

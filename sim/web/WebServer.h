@@ -141,6 +141,8 @@ private:
     Reply OpenDemo(const Request& r);
     Reply Collections(const Request& r);
     Reply Portal(const Request& r);
+    // The customer portal's page, opened with a token the portal's sign-on gave.
+    Reply PortalPage(const Request& r);
     Reply Advertisement(const Request& r);
     Reply ClientPageReply(const ClientPage& page, const Request& r) const;
     // The report sign-on and pages for a signed-on account; false when the request is not one.
@@ -175,6 +177,7 @@ private:
     void LoadPortfolios();
     void SavePortfolios() const;
     std::map<std::string, std::string> sidUsers_, ticketUsers_;  // web session / report ticket -> login
+    std::map<std::string, std::string> portalTokens_;  // portal sign-on token -> customer number
     StatementSource statement_;
     int nextDemo_ = 7000001;
     MessageService messages_;

@@ -64,11 +64,14 @@ void CSkinButton::OnPaint() {
 void CSkinButton::PaintButton(CDC& dc, const CRect& rc) {
     const bool enabled = IsWindowEnabled() != FALSE;
     if (m_pStateBitmap && m_pStateBitmap->GetSafeHandle() && m_nBmpHeight > 0) {
+        // States stacked: normal, hovered, pressed, and the disabled look of a four-state strip.
         const int slice = m_bFourState ? m_nBmpHeight / 4 : m_nBmpHeight / 3;
-        int sy = 0;
-        if (!enabled) sy = m_nBmpHeight * 3 / 4;
-        else if (m_bHover && m_bPressed) sy = m_nBmpHeight / 2;
-        else if (m_bHover || m_bPressed) sy = m_nBmpHeight / 4;
+        int state = 0;
+        if (!enabled) state = m_bFourState ? 3 : 0;
+        else if (m_bHover && m_bPressed) state = 2;
+        else if (m_bHover || m_bPressed) state = 1;
+        const int sy = state * slice;
+        if (m_crStateGround != CLR_INVALID) dc.FillSolidRect(&rc, m_crStateGround);
         CDC src;
         src.CreateCompatibleDC(&dc);
         CBitmap* old = src.SelectObject(m_pStateBitmap);

@@ -38,6 +38,8 @@ public:
     static constexpr COLORREF kFrame = 0x9F9F9F;
     COLORREF m_crFace[3] = {kFace[0], kFace[1], kFace[2]};
     COLORREF m_crFrame = kFrame;
+    // The ground laid under a state strip's see-through parts (CLR_INVALID: none, the strip alone).
+    COLORREF m_crStateGround = CLR_INVALID;
     int m_bShowIcon = 1;
     int m_bLeftAlign = 0;
     int m_nLineSpacing = 0;

@@ -20,6 +20,7 @@
 #include "dlg/SkinMessageBox.h"
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
+#include "platform/Cursor.h"
 #include "platform/DebugOutput.h"
 #include "platform/DialogTemplate.h"
 #include "platform/GdiPlus.h"
@@ -165,6 +166,19 @@ void CDlgLogin::LoadImages() {
     static const UINT kFlags[4] = {261, 260, 259, 139};
     for (int i = 0; i < 4; ++i)
         if (platform::Resource::Exists(platform::ResType::Bitmap, kFlags[i])) m_bmpFlags[i].LoadBitmap(kFlags[i]);
+    if (platform::Resource::Exists(platform::ResType::Bitmap, 358)) m_bmpLangFrame.LoadBitmap(358);
+}
+
+bool CDlgLogin::DrawPicture(CDC& dc, const char16_t* file, const CRect& dest, int srcTop, int srcHeight) {
+    const CString path = m_strImgDir + file;
+    std::unique_ptr<Gdiplus::Image> img(FileExists(path) ? Gdiplus::Image::FromFile(path.GetString()) : nullptr);
+    if (!img || img->GetLastStatus() != Gdiplus::Ok) return false;
+    const int w = static_cast<int>(img->GetWidth());
+    const int h = srcHeight > 0 ? srcHeight : static_cast<int>(img->GetHeight());
+    Gdiplus::Graphics g(&dc);
+    g.DrawImage(img.get(), Gdiplus::Rect(dest.left, dest.top, dest.Width(), dest.Height()), 0, srcTop, w, h,
+                Gdiplus::UnitPixel);
+    return true;
 }
 
 BOOL CDlgLogin::OnInitDialog() {
@@ -662,6 +676,23 @@ LRESULT CDlgLogin::OnNcHitTest(CPoint screenPoint) {
     return CDialog::OnNcHitTest(screenPoint);
 }
 
+bool CDlgLogin::IsLinkAt(CPoint point) const {
+    const int region = HitRegion(point);
+    if (region >= 18 && region <= 20) return true;
+    return region == 21 && m_bAdEnabled && !m_strAdLink.IsEmpty() && FileExists(m_strAdFile);
+}
+
+BOOL CDlgLogin::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
+    if (hitTest == HTCLIENT && wnd == this) {
+        CPoint p;
+        GetCursorPos(&p);
+        ScreenToClient(&p);
+        ::SetCursor(::LoadCursor(nullptr, IsLinkAt(p) ? IDC_HAND : IDC_ARROW));
+        return TRUE;
+    }
+    return CDialog::OnSetCursor(wnd, hitTest, message);
+}
+
 void CDlgLogin::OnRegionClick(int region) {
     switch (region) {
     case 0: ShowWindow(SW_MINIMIZE); break;
@@ -729,6 +760,9 @@ BOOL CDlgLogin::PreTranslateMessage(MSG* msg) {
         CPoint p;
         GetCursorPos(&p);
         ScreenToClient(&p);
+        // The window's own mouse messages carry their point.
+        if (msg->hwnd == self && msg->message >= WM_MOUSEFIRST && msg->message <= WM_MBUTTONDBLCLK)
+            p = CPoint(static_cast<short>(LOWORD(msg->lParam)), static_cast<short>(HIWORD(msg->lParam)));
         switch (msg->message) {
         case WM_MOUSEMOVE: {
             // The globe is lit only while the pointer is over it on the window itself: a move onto
@@ -746,10 +780,13 @@ BOOL CDlgLogin::PreTranslateMessage(MSG* msg) {
             }
             const int hover = HitRegion(p);
             if (hover != m_nHover) {
+                if (hover == 4 || m_nHover == 4) InvalidateRegion(4);
                 m_nHover = hover;
                 InvalidateRegion(0);
                 InvalidateRegion(1);
             }
+            // The hand over the links, the arrow elsewhere on the window's own face.
+            if (msg->hwnd == self) ::SetCursor(::LoadCursor(nullptr, IsLinkAt(p) ? IDC_HAND : IDC_ARROW));
             break;
         }
         case WM_MOUSELEAVE:
@@ -853,13 +890,6 @@ void CDlgLogin::DrawClassic(CDC& dc, const CRect& client) {
         CRect frame = client;
         dc.Draw3dRect(&frame, RGB(160, 160, 160), RGB(160, 160, 160));
     }
-    // The title is text of the configuration, in the current language, over the picture's band.
-    CFont* titleFont = dc.SelectObject(&m_fontBig);
-    dc.SetTextColor(RGB(255, 255, 255));
-    CRect title(m_rcRegions[7].left, 18, client.Width() - 200, 60);
-    dc.DrawText(CClientConfig::GetText(TEXT_MAIN_TITLE).IsEmpty() ? CString(u"KVZ3") : CClientConfig::GetText(TEXT_MAIN_TITLE),
-                &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-    dc.SelectObject(titleFont);
     CFont* oldFont = dc.SelectObject(&m_fontText);
     dc.SetTextColor(kClassicText);
     CRect label = m_rcRegions[9];
@@ -953,6 +983,15 @@ void CDlgLogin::DrawNew(CDC& dc, const CRect& client) {
             g.DrawImage(img.get(), m_rcRegions[i].left, m_rcRegions[i].top);
         }
     }
+    // The boxes' grounds under the account and password boxes, grey while a login runs.
+    for (int i : {11, 12}) {
+        CRect ground = m_rcRegions[i];
+        ground.InflateRect(6, 6);
+        const bool account = i == 11;
+        DrawPicture(dc, m_bLoginRunning ? (account ? u"cmb-bk-disable.png" : u"pwd-edit-bk-disable.png")
+                                        : (account ? u"cmb-bk.png" : u"pwd-edit-bk.png"),
+                    ground);
+    }
     DrawLanguageArea(dc);
     if (!m_btnMin.GetSafeHwnd()) DrawWindowMarks(dc);
     DrawNetSettingsMark(dc);
@@ -963,15 +1002,18 @@ void CDlgLogin::DrawNew(CDC& dc, const CRect& client) {
     }
     // Remember mark in region 13 with its text.
     CRect mark(m_rcRegions[13].left, m_rcRegions[13].top, m_rcRegions[13].left + 16, m_rcRegions[13].top + 16);
-    dc.FillSolidRect(&mark, RGB(255, 255, 255));
-    dc.Draw3dRect(&mark, RGB(160, 170, 190), RGB(160, 170, 190));
-    if (m_bRememberMark) {
-        CPen pen(PS_SOLID, 2, RGB(53, 153, 227));
-        CPen* oldPen = dc.SelectObject(&pen);
-        dc.MoveTo(mark.left + 3, mark.top + 8);
-        dc.LineTo(mark.left + 6, mark.top + 12);
-        dc.LineTo(mark.left + 13, mark.top + 4);
-        dc.SelectObject(oldPen);
+    // The picture's upper state is unticked, the lower ticked; drawn by hand without it.
+    if (!DrawPicture(dc, u"checkbox.png", mark, m_bRememberMark ? 16 : 0, 16)) {
+        dc.FillSolidRect(&mark, RGB(255, 255, 255));
+        dc.Draw3dRect(&mark, RGB(160, 170, 190), RGB(160, 170, 190));
+        if (m_bRememberMark) {
+            CPen pen(PS_SOLID, 2, RGB(53, 153, 227));
+            CPen* oldPen = dc.SelectObject(&pen);
+            dc.MoveTo(mark.left + 3, mark.top + 8);
+            dc.LineTo(mark.left + 6, mark.top + 12);
+            dc.LineTo(mark.left + 13, mark.top + 4);
+            dc.SelectObject(oldPen);
+        }
     }
     dc.SetTextColor(kNewRememberText);
     CRect text(mark.right + 6, m_rcRegions[13].top, m_rcRegions[13].right, m_rcRegions[13].bottom);
@@ -993,7 +1035,25 @@ void CDlgLogin::DrawLanguageArea(CDC& dc) {
     const CRect& r = m_rcRegions[4];
     const int flag = m_nLangShown >= 0 && m_nLangShown <= 3 ? m_nLangShown : 0;
     int x = r.left + 4;
-    if (m_bmpFlags[flag].GetSafeHandle()) {
+    if (!m_bNewBk && m_bmpLangFrame.GetSafeHandle()) {
+        // The classic frame (bitmap 358): its upper state, the lower one while hovered.
+        BITMAP bm{};
+        m_bmpLangFrame.GetBitmap(&bm);
+        const int state = bm.bmHeight / 2;
+        CDC mem;
+        mem.CreateCompatibleDC(&dc);
+        CBitmap* old = mem.SelectObject(&m_bmpLangFrame);
+        dc.TransparentBlt(r.left, r.top, r.Width(), r.Height(), &mem, 0, m_nHover == 4 ? state : 0, bm.bmWidth, state,
+                          kMagenta);
+        mem.SelectObject(old);
+    } else if (m_nHover == 4) {
+        dc.Draw3dRect(&r, RGB(200, 200, 200), RGB(200, 200, 200));
+    }
+    if (m_bNewBk) {
+        // The English flag for English and Chinese, the Vietnamese one for Vietnamese.
+        const CRect spot(x, r.top + (r.Height() - 14) / 2, x + 20, r.top + (r.Height() - 14) / 2 + 14);
+        if (DrawPicture(dc, m_nLangShown == 3 ? u"Login_VN_pc.png" : u"Login_EN_pc.png", spot)) x += 24;
+    } else if (m_bmpFlags[flag].GetSafeHandle()) {
         BITMAP bm{};
         m_bmpFlags[flag].GetBitmap(&bm);
         CDC mem;
@@ -1004,7 +1064,6 @@ void CDlgLogin::DrawLanguageArea(CDC& dc) {
         mem.SelectObject(old);
         x += bm.bmWidth + 4;
     }
-    if (m_nHover == 4) dc.Draw3dRect(&r, RGB(200, 200, 200), RGB(200, 200, 200));
     CRect text(x, r.top, r.right - 10, r.bottom);
     // A long name ("Tiếng Việt" beside its flag) is drawn smaller, or cut with a tooltip.
     const CString name = LanguageName(m_nLangShown);
@@ -1014,9 +1073,12 @@ void CDlgLogin::DrawLanguageArea(CDC& dc) {
     SetFitTip(this, 4, &r, size ? CString() : name);
     dc.SetTextColor(m_bNewBk ? kNewRememberText : RGB(255, 255, 255));
     dc.DrawText(name, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-    // The drop-down arrow.
-    const int ax = r.right - 9, ay = r.top + r.Height() / 2 - 1;
-    for (int i = 0; i < 4; ++i) dc.FillSolidRect(CRect(ax - 3 + i, ay + i, ax + 4 - i, ay + i + 1), dc.GetTextColor());
+    // The drop-down arrow: its picture on the new background, else drawn.
+    const CRect arrow(r.right - 14, r.top + (r.Height() - 6) / 2, r.right - 4, r.top + (r.Height() - 6) / 2 + 6);
+    if (!m_bNewBk || !DrawPicture(dc, u"Login_drop_down.png", arrow)) {
+        const int ax = r.right - 9, ay = r.top + r.Height() / 2 - 1;
+        for (int i = 0; i < 4; ++i) dc.FillSolidRect(CRect(ax - 3 + i, ay + i, ax + 4 - i, ay + i + 1), dc.GetTextColor());
+    }
     dc.SelectObject(oldFont);
 }
 

@@ -142,6 +142,10 @@ public:
     void OnTimer(UINT_PTR id) override;
     void OnDestroy() override;
     LRESULT OnNcHitTest(CPoint screenPoint) override;
+    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
+    // Whether the point lies on a link: the three links, and the advertisement when it shows a
+    // picture with a link.
+    bool IsLinkAt(CPoint point) const;
     BOOL PreTranslateMessage(MSG* msg) override;
     HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -225,6 +229,9 @@ private:
     void DrawWindowMarks(CDC& dc);
     void DrawLanguageArea(CDC& dc);
     void DrawTip(CDC& dc);
+    // A picture of the image folder, whole or the part (srcTop, srcHeight), drawn into dest;
+    // false when the file does not load.
+    bool DrawPicture(CDC& dc, const char16_t* file, const CRect& dest, int srcTop = 0, int srcHeight = 0);
     CString ProgressFile() const;
     CPoint ProgressSpot() const;
     void InvalidateRegion(int i);
@@ -275,6 +282,7 @@ private:
     CBitmap m_bmpBack;
     CBitmap m_bmpMin, m_bmpClose;
     CBitmap m_bmpFlags[4];
+    CBitmap m_bmpLangFrame;  // bitmap 358: the classic language area's frame, normal and hovered
     CString m_strImgDir;
     CFont m_fontBig, m_fontNewButton, m_fontNewDialog, m_fontNewPassword, m_fontButton, m_fontTip, m_fontText,
         m_fontTextBold;

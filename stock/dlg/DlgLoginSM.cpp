@@ -158,7 +158,8 @@ void CDlgLoginSM::OnPaint() {
     dc.SetTextColor(DlgLoginSMKind(177));
     const CString title = LANG_TEXT(23540);
     const CSize size = dc.GetTextExtent(title);
-    CRect r(40, 65 - size.cy - 10, 40 + size.cx, 65 - 10);
+    // The heading's own rectangle at (40, 65), under the page that covers it.
+    CRect r(40, 65, 40 + size.cx, 65 + size.cy);
     dc.DrawText(title, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     dc.SelectObject(old);
     m_checkNoMore.SetWindowText(LANG_TEXT(11597));

@@ -8,6 +8,7 @@
 #include "lang/TextRes.h"
 #include "platform/LayeredWindow.h"
 #include "platform/PaintDc.h"
+#include "platform/Resource.h"
 #include "platform/Rgn.h"
 #include "platform/WinApp.h"
 
@@ -32,6 +33,9 @@ BOOL CDlgNetTip::CreateTip(CWnd* owner) {
         return FALSE;
     SetLayeredWindowAttributes(GetSafeHwnd(), RGB(255, 0, 255), 200, LWA_COLORKEY | LWA_ALPHA);
     m_btnClose.Create(u"", CRect(0, 0, 0, 0), this, 20001, WM_USER + 101);
+    // Three states of the close mark stacked (normal, hovered, pressed).
+    if (platform::Resource::Exists(platform::ResType::Bitmap, 440) && m_bmpClose.LoadBitmap(440))
+        m_btnClose.SetImage(static_cast<HBITMAP>(m_bmpClose.GetSafeHandle()), 0, 0, 0);
     CState::GetInstance()->AddWnd(GetSafeHwnd());
     return TRUE;
 }
@@ -103,8 +107,9 @@ void CDlgNetTip::OnTimer(UINT_PTR id) {
 void CDlgNetTip::OnSize(UINT type, int cx, int cy) {
     CWnd::OnSize(type, cx, cy);
     if (!m_btnClose.GetSafeHwnd()) return;
-    const int bw = 16, bh = 16;
-    if (bw + 5 < cx && bh + 5 < cy) {
+    // The bitmap's width and a third of its height: one state.
+    const int bw = m_btnClose.m_nBmpWidth, bh = m_btnClose.m_nBmpHeight / 3;
+    if (bw > 0 && bh > 0 && bw + 5 < cx && bh + 5 < cy) {
         m_btnClose.MoveWindow(cx - bw - 5, 5, bw, bh);
         m_btnClose.ShowWindow(SW_SHOW);
     }
@@ -120,6 +125,11 @@ void CDlgNetTip::OnPaint() {
     dc.SetBkMode(TRANSPARENT);
     const int w = client.Width(), h = client.Height();
     dc.FillSolidRect(&client, DlgNetTipKind(21));
+    // The close mark's see-through corners show the bubble.
+    if (m_btnClose.m_crStateGround != DlgNetTipKind(21)) {
+        m_btnClose.m_crStateGround = DlgNetTipKind(21);
+        m_btnClose.Invalidate(FALSE);
+    }
     CRgn bubble, tail;
     bubble.CreateRoundRectRgn(0, 0, w, h - 20, 10, 10);
     const POINT pts[3] = {{w - 40, h - 22}, {w - 15, h - 22}, {w, h}};

@@ -31,6 +31,7 @@ public:
     static constexpr int kSmallestSize = 9;
 
     CSkinButton m_btnClose;
+    CBitmap m_bmpClose;  // bitmap 440
 
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC* dc) override;

@@ -41,15 +41,16 @@ CFullScreenTishi::CFullScreenTishi(CWnd* parent) : CDlgMessage(parent) {
         if (r && r->id == kFullScreenHotKey && r->key[0]) m_strKey = CString(r->key);
     m_strCaption = LANG_TEXT(18772);
     m_nStyle = MB_OKCANCEL | MB_ICONQUESTION;
-    m_sentenceFont.CreateFont(14, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
+    // The template's dialog font: a 12-pixel cell, in which the Chinese sentence stands on one line.
+    m_sentenceFont.CreateFont(12, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
 }
 
 BOOL CFullScreenTishi::OnInitDialog() {
     CDlgMessage::OnInitDialog();
     CRect rc;
     GetClientRect(&rc);
-    // The sentence runs on one line where it fits; otherwise the key and the second half stand on
-    // a second line under the first half.
+    // The sentence runs on one line; in Vietnamese (and in another language whose sentence would
+    // run past the tip) the key and the second half stand on a second line under the first half.
     const CString first = LANG_TEXT(19848), second = LANG_TEXT(19860);
     CClientDC measure(this);
     CFont* old = measure.SelectObject(&m_sentenceFont);
@@ -57,7 +58,8 @@ BOOL CFullScreenTishi::OnInitDialog() {
     const int wFirst = width(first), wKey = width(m_strKey), wSecond = width(second);
     measure.SelectObject(old);
     const int left = rc.left + kTipSentenceLeft, right = rc.right - 20, lineHeight = 20;
-    const bool oneLine = left + wFirst + 6 + wKey + 6 + wSecond <= right;
+    const bool vietnamese = CTextRes::GetInstance()->GetLangType() == 3;
+    const bool oneLine = !vietnamese && left + wFirst + 6 + wKey + 6 + wSecond <= right;
     // Two lines start higher, so that both stand above "always remind".
     const int top = rc.top + (oneLine ? 46 : 36);
     const int keyLeft = oneLine ? left + wFirst + 6 : left;

@@ -10,6 +10,7 @@
 #include "core/Config.h"
 #include "core/UserUsageHabit.h"
 #include "data/Data.h"
+#include "dlg/MainIcon.h"
 #include "dlg/DialogEDITZBGSHS.h"
 #include "dlg/DialogLOGGSSM.h"
 #include "dlg/DialogShowHook.h"
@@ -91,6 +92,10 @@ CKlineDlgEditScreenStock::CKlineDlgEditScreenStock(UINT templateId, CWnd* parent
     m_font.CreateFont(13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 0, 0, u"宋体");
 }
 
+CKlineDlgEditScreenStock::~CKlineDlgEditScreenStock() {
+    if (m_hMainIcon) ::DestroyIcon(m_hMainIcon);
+}
+
 INT_PTR CKlineDlgEditScreenStock::DoModal() {
     if (!KlineDlgEditScreenStockHook::MayRun()) return IDCANCEL;
     return CDialog::DoModal();
@@ -126,6 +131,9 @@ CString CKlineDlgEditScreenStock::FormatParam(float value) {
 
 BOOL CKlineDlgEditScreenStock::OnInitDialog() {
     CDialog::OnInitDialog();
+    // The program's icon file, as the main window shows it.
+    if (!m_hMainIcon) m_hMainIcon = LoadMainIcon();
+    if (m_hMainIcon) SetIcon(m_hMainIcon, TRUE);
     m_bOpened = false;
     LocalizeFormulaFunctionTable();
 

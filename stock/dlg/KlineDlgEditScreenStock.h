@@ -10,6 +10,7 @@
 #include "controls/TextFitter.h"
 #include "dlg/FloatEdit.h"
 #include "dlg/RichEditFormular.h"
+#include "platform/Bitmap.h"
 #include "platform/Brush.h"
 #include "platform/Dialog.h"
 #include "platform/Font.h"
@@ -48,6 +49,7 @@ public:
                                                    0x780000, 0,        0,        0,        0};
 
     CKlineDlgEditScreenStock(UINT templateId, CWnd* parent);
+    ~CKlineDlgEditScreenStock() override;
 
     INT_PTR DoModal() override;
 
@@ -126,6 +128,7 @@ protected:
 
     CFont m_font;
     CBrush m_brBack;
+    HICON m_hMainIcon = nullptr;  // the window's icon, the program's icon file
     bool m_bOpened = false;
     void CopyRowsToTable(int firstParam);
     void FillRowsFromTable(int firstParam);

@@ -54,6 +54,25 @@ void CPaneManager::Tell(int state) {
     if (m_pPane && m_pPane->GetSafeHwnd()) m_pPane->SendMessage(WM_DATA_UPDATE, 133, state);
 }
 
+void CPaneManager::KeepToldState(int state) {
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    const bool marketUp = CState::IsUp(CState::GetInstance()->m_nMarketState.load());
+    const int closed = state == STATE_CLOSED ? 1 : 0;
+    if (marketUp && habit->ReadInt(u"IndentInfo", u"ClosePane", 0) != closed) habit->WriteInt(u"IndentInfo", u"ClosePane", closed);
+    const int floating = state == STATE_FLOATING ? 1 : 0;
+    if (habit->ReadInt(u"IndentInfo", u"FloatPane", 0) != floating) habit->WriteInt(u"IndentInfo", u"FloatPane", floating);
+}
+
+void CPaneManager::CloseForSessionEnd(HWND paneManager) {
+    if (!paneManager || !::IsWindow(paneManager)) return;
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    const int floating = habit->ReadInt(u"IndentInfo", u"FloatPane", 0);
+    const int closed = habit->ReadInt(u"IndentInfo", u"ClosePane", 0);
+    ::SendMessageW(paneManager, WM_SHOW_TRADE_PANE, STATE_CLOSED, 0);
+    if (habit->ReadInt(u"IndentInfo", u"FloatPane", 0) != floating) habit->WriteInt(u"IndentInfo", u"FloatPane", floating);
+    if (habit->ReadInt(u"IndentInfo", u"ClosePane", 0) != closed) habit->WriteInt(u"IndentInfo", u"ClosePane", closed);
+}
+
 void CPaneManager::Relayout() {
     if (m_relayout) m_relayout();
 }
@@ -76,8 +95,7 @@ void CPaneManager::Show(int code, CWnd* pane) {
                    habit->ReadInt(u"IndentInfo", u"FloatHeight", CDragWnd::kMinHeight));
         m_float.ReleasePane();
         m_float.HostPane(m_pPane, size);
-        habit->WriteInt(u"IndentInfo", u"FloatPane", 1);
-        habit->WriteInt(u"IndentInfo", u"ClosePane", 0);
+        KeepToldState(STATE_FLOATING);
         break;
     }
     case STATE_DOCKED: {
@@ -91,18 +109,20 @@ void CPaneManager::Show(int code, CWnd* pane) {
         GetClientRect(&rc);
         m_pPane->MoveWindow(0, 0, rc.Width(), rc.Height());
         m_pPane->ShowWindow(SW_SHOW);
-        habit->WriteInt(u"IndentInfo", u"FloatPane", 0);
-        habit->WriteInt(u"IndentInfo", u"ClosePane", 0);
+        KeepToldState(STATE_DOCKED);
         break;
     }
     case STATE_CLOSED: {
         Tell(STATE_CLOSED);
-        // Only the user's close of the floating pane while connected is kept for the next start:
-        // a re-login's close (the connection already down) and a docked pane's close are not.
+        // A close while the market data are up is kept for the next start: the docked pane keeps
+        // what it is told, the floating window (which hosts no docked pane) writes it itself.
         const bool floating = m_float.GetSafeHwnd() && m_float.IsWindowVisible();
-        if (floating && habit->ReadInt(u"IndentInfo", u"ClosePane", 0) != 1 &&
-            CState::IsUp(CState::GetInstance()->m_nMarketState.load()))
-            habit->WriteInt(u"IndentInfo", u"ClosePane", 1);
+        if (floating) {
+            if (habit->ReadInt(u"IndentInfo", u"ClosePane", 0) != 1 && CState::IsUp(CState::GetInstance()->m_nMarketState.load()))
+                habit->WriteInt(u"IndentInfo", u"ClosePane", 1);
+        } else if (m_bDocked && m_pPane) {
+            KeepToldState(STATE_CLOSED);
+        }
         if (m_float.GetPane()) m_float.ReleasePane();
         if (m_pPane && m_pPane->GetSafeHwnd()) m_pPane->ShowWindow(SW_HIDE);
         m_bDocked = false;

@@ -35,6 +35,9 @@ public:
     CDragWnd& GetFloatWnd() { return m_float; }
     // Docks (2), floats (1) or closes (3) the pane, as WM_SHOW_TRADE_PANE does.
     void Show(int code, CWnd* pane);
+    // Closes the pane for the session's end (a re-login, a kick-out): the user's own choice of
+    // docked, floating or closed stays kept for the next start.
+    static void CloseForSessionEnd(HWND paneManager);
 
     void OnSize(UINT type, int cx, int cy) override;
     void OnPaint() override;
@@ -43,6 +46,9 @@ public:
 
 private:
     void Tell(int state);
+    // What the pane does with the state it is told: "ClosePane" follows it while the market data
+    // are up, "FloatPane" always.
+    static void KeepToldState(int state);
     void Relayout();
     CWnd* m_pPane = nullptr;     // the pane, docked or not
     bool m_bDocked = false;

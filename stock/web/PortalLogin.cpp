@@ -11,6 +11,12 @@
 #include "platform/WorkerThread.h"
 #include "web/DomainUpdateMgr.h"
 #include "core/WebJson.h"
+#include "dlg/SkinMessageBox.h"
+#include "platform/MessageBox.h"
+
+namespace {
+constexpr UINT kNoPortalAddressText = 49620;
+}  // namespace
 
 CPortalLogin* CPortalLogin::GetInstance() {
     static CPortalLogin* portal = new CPortalLogin;
@@ -61,7 +67,9 @@ int CPortalLogin::Thread(std::unique_ptr<PortalRequest> request) {
     std::string body;
     int rc = -1;
     if (url.empty()) {
+        // Told, not left to silence: the menu the user chose would otherwise do nothing at all.
         WriteLog(LOG_LEVEL_WARNING, u"portal: no https address configured");
+        platform::RunOnUiThread([] { SkinMessageBox(LANG_TEXT(kNoPortalAddressText).GetString(), MB_OK | MB_ICONWARNING, nullptr); });
     } else {
         int length = 0;
         rc = HttpRequest(nullptr, url.c_str(), "", &body, &length, FALSE, TRUE);

@@ -53,9 +53,10 @@ std::uint32_t CVersionReply::VersionToNumber(const std::string& text) {
 
 std::uint32_t CVersionReply::LocalVersionNumber() {
     const CString ini = platform::PathJoin(GetAppDir(), u"config/zpsvr.ini");
-    const int major = platform::ProfileInt(ini, u"Version", u"Major", 1);
-    const int minor = platform::ProfileInt(ini, u"Version", u"Minor", 1);
-    const int third = platform::ProfileInt(ini, u"Version", u"ThirdVer", 1);
+    // A missing key is 0, as the configuration's own version number reads it.
+    const int major = platform::ProfileInt(ini, u"Version", u"Major", 0);
+    const int minor = platform::ProfileInt(ini, u"Version", u"Minor", 0);
+    const int third = platform::ProfileInt(ini, u"Version", u"ThirdVer", 0);
     return VersionToNumber(std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(third));
 }
 

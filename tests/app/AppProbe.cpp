@@ -309,6 +309,7 @@
 #include "data/DataInterface.h"
 #include "data/MarketData.h"
 #include "data/State.h"
+#include "views/PaneManager.h"
 #include "platform/WinUser.h"
 
 #include <chrono>
@@ -599,11 +600,12 @@ struct MenuPage {
     UINT command;
     const char* name;
     int window;
+    bool signedOn = false;  // handed to the browser once a sign-on has answered
 };
 constexpr MenuPage kMenuPages[] = {
     {33237, "instant", 2},  {33843, "commentary", 2}, {33845, "expert", 2},  {33846, "video", 2},
     {33429, "calendar", -1}, {33752, "faq", -1},      {33753, "service", -1}, {33765, "chat", -1},
-    {51058, "liveroom", -1},
+    {51058, "liveroom", -1}, {51056, "portal", -1, true},
 };
 std::string g_lastOutsideLink;
 
@@ -690,6 +692,8 @@ void PagesTick(HWND, UINT, UINT_PTR timer, DWORD) {
         std::string state;
         CDlgReportHtml* dlg = nullptr;
         if (page.window < 0) {
+            // The portal's page comes once its sign-on has answered; two minutes are long past it.
+            if (page.signedOn && g_lastOutsideLink.empty() && ++waited < 400) return;
             state = Served(g_lastOutsideLink);
         } else {
             CTradeWindowHost* host = CTradeWindowHost::Current();
@@ -2006,6 +2010,8 @@ void NoteKeptThings(CMainFrame& frame) {
     CTradeWindowHost* host = CTradeWindowHost::Current();
     CDlgIndent* panel = host ? host->Panel() : nullptr;
     KeepFact("panel.summary", panel ? std::to_string(panel->IsSummaryExpanded() ? 1 : 0) : "none");
+    CPaneManager* dock = CPaneManager::GetInstance();
+    KeepFact("pane", dock ? std::to_string(dock->GetState()) : "none");
     const TradeSettingBlock& trade = CTradeData::GetInstance()->m_TradeSetting;
     KeepFact("trade.fixedlots", std::to_string(trade.IsConstVol ? 1 : 0) + "/" + std::to_string(static_cast<int>(trade.ConstVol * 100 + 0.5)));
     std::string hotkey;
@@ -2325,6 +2331,18 @@ void KeepChangeTick(HWND, UINT, UINT_PTR timer, DWORD) {
         platform::PumpPending();
         progress("language and skin");
         return;
+    case 13: {
+        // The docked trade pane closed with its × while the market data are up.
+        CTradeWindowHost* host = CTradeWindowHost::Current();
+        CDlgIndent* panel = host ? host->Panel() : nullptr;
+        CDlgIndentTop* top = panel ? panel->GetTopStrip() : nullptr;
+        CPaneManager* dock = CPaneManager::GetInstance();
+        KeepFact("pane.before", dock ? std::to_string(dock->GetState()) : "none");
+        KeepFact("pane.market", std::to_string(CState::GetInstance()->m_nMarketState.load()));
+        if (top && top->CloseButton().GetSafeHwnd()) ClickCentre(top->CloseButton());
+        progress("pane closed");
+        return;
+    }
     default: {
         ::KillTimer(nullptr, timer);
         NoteKeptThings(*frame);

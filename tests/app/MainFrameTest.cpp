@@ -46,6 +46,7 @@
 #include "Gold/GoldTrader/DlgWaiting.h"
 #include "VelmoraApp.h"
 #include "ShippedConfig.h"
+#include "config/TestDirs.h"
 #include "TempDir.h"
 #include "controls/SkinImages.h"
 #include "controls/TradeDraw.h"
@@ -436,6 +437,35 @@ TEST_F(MainFrameTest, CloseWithTheTraySettingHidesWithoutAsking) {
     EXPECT_FALSE(IsWindow(frame_->GetSafeHwnd()));
 }
 
+// The main window shows the program's icon file on the desktop, as the login window does: the
+// picture zpclt.ini [PIC] main-ico names (a smaller one here), else img/main.ico beside the program.
+TEST_F(MainFrameTest, TheWindowsIconIsTheConfiguredPictureElseTheShippedOne) {
+    const std::filesystem::path ini = AppDir() / "config/zpclt.ini";
+    const std::string shipped = kvz3test::ReadFile(ini);
+    const struct {
+        const char* more;
+        int width;
+    } cases[] = {{"\n[PIC]\nmain-ico=html-logo.ico\n", 32}, {"", 64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.more);
+        frame_->DestroyWindow();
+        frame_.reset();
+        kvz3test::WriteFile(ini, shipped + c.more);
+        CClientConfig::ReleaseInstance();
+        frame_ = kvz3test::ShowMainFrame();
+        ASSERT_TRUE(frame_);
+        for (BOOL big : {TRUE, FALSE}) {
+            const HICON icon = frame_->GetIcon(big);
+            ASSERT_TRUE(icon);
+            BITMAP bm{};
+            ASSERT_EQ(GetObject(static_cast<HGDIOBJ>(icon), sizeof bm, &bm), static_cast<int>(sizeof bm));
+            EXPECT_EQ(bm.bmWidth, c.width);
+        }
+    }
+    kvz3test::WriteFile(ini, shipped);
+    CClientConfig::ReleaseInstance();
+}
+
 // With the tray setting on, the title bar's close box hides the window to the tray, whose icon
 // shows the program's picture; a click on the icon and a second start each bring the hidden
 // window back, the full one or the mini one. Where the desktop has no tray the close box only
@@ -469,7 +499,7 @@ TEST_F(MainFrameTest, TheTrayIconShowsTheProgramAndBringsTheHiddenWindowBack) {
     EXPECT_TRUE(tray.picture == programPixels) << "the tray shows icon 128";
     EXPECT_EQ(tray.picture[0] >> 24, 0u) << "see-through corners";
     EXPECT_EQ(tray.picture[tray.picture.size() / 2] >> 24, 0xFFu);
-    EXPECT_TRUE(frame_->GetIcon(TRUE) && frame_->GetIcon(FALSE)) << "the task bar shows the same picture";
+    EXPECT_TRUE(frame_->GetIcon(TRUE) && frame_->GetIcon(FALSE)) << "the task bar shows the program's picture";
     ::DestroyIcon(program);
     EXPECT_TRUE(platform::IsTrayIconReachable(hwnd, 128));
 

@@ -117,6 +117,8 @@ const Picture kPictures[] = {
     {"login minimise", ResType::Bitmap, 0, "img/login-min.bmp", 2, true, kBothSkins, Fixed(0xBA5F2A, 0xBA5F2A), true, false},
     {"login close", ResType::Bitmap, 0, "img/login-close.bmp", 2, true, kBothSkins, Fixed(0xBA5F2A, 0xBA5F2A), true, false},
     // The trade lists' cell buttons, over the lists' rows.
+    // The network tip's close button on its bubble (the tip's colour kind 21).
+    {"network tip close", ResType::Bitmap, 440, nullptr, 3, true, kBothSkins, Kind(19), true, false},
     {"list cell close", ResType::Bitmap, 1671, nullptr, 1, true, kBlackSkin, Kind(94), true, false},
     {"list cell close", ResType::Bitmap, 582, nullptr, 1, true, kWhiteSkin, Kind(94), true, false},
 };

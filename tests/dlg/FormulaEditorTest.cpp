@@ -35,6 +35,7 @@
 #include "formula/FormularVietnamese.h"
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
+#include "dlg/MainIcon.h"
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
@@ -523,6 +524,23 @@ TEST_F(FormulaEditor, OpeningShowsTheRecordAndGuardsSystemAndEncryptedFormulas) 
     EXPECT_EQ(ended, IDCANCEL);
     EXPECT_TRUE(text.IsEmpty());
     EXPECT_EQ(locked->source, CString(u"x:close;"));
+}
+
+// The editor's window shows the program's icon file on the desktop, as the main window does.
+TEST_F(FormulaEditor, TheWindowShowsTheProgramsIcon) {
+    const auto width = [](HICON icon) {
+        BITMAP bm{};
+        return icon && GetObject(static_cast<HGDIOBJ>(icon), sizeof bm, &bm) == static_cast<int>(sizeof bm) ? bm.bmWidth : 0;
+    };
+    const HICON program = LoadMainIcon();
+    ASSERT_TRUE(program) << "the build draws img/main.ico";
+    int shown = -1;
+    Run(u"", [&](Editor& dlg) {
+        shown = width(dlg.GetIcon(TRUE));
+        Press(dlg.m_btnCancel);
+    });
+    EXPECT_EQ(shown, width(program));
+    ::DestroyIcon(program);
 }
 
 TEST_F(FormulaEditor, TreeAsksForThePasswordBeforeTheEditor) {

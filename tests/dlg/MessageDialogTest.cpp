@@ -14,6 +14,7 @@
 #include "PrinterSetup.h"
 #include "StockDoc.h"
 #include "controls/SkinImages.h"
+#include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/UserUsageHabit.h"
 #include "dlg/DlgMessage.h"
@@ -29,6 +30,7 @@
 #include "platform/Printer.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
+#include "platform/MessageWatch.h"
 #include "platform/TextWatch.h"
 #include "platform/WinApp.h"
 
@@ -327,6 +329,46 @@ TEST_F(MessageDialogTest, TheFullScreenTipShowsTheQuestionPicture) {
     }
 }
 
+// The tip's sentence stands on one line in both Chinese scripts; only the Vietnamese sentence is
+// laid on two, the key and the second half under the first half.
+TEST_F(MessageDialogTest, TheFullScreenTipsSentenceIsOneLineInChineseAndTwoInVietnamese) {
+    for (const int lang : {LANG_CHS, LANG_CHT, LANG_VIE}) {
+        SCOPED_TRACE("language " + std::to_string(lang));
+        CTextRes::GetInstance()->SetLangType(lang);
+        CRect first, key, second;
+        bool seen = false;
+        CDlgMessage::SetShowHook([&](CDlgMessage& box) {
+            auto* tip = dynamic_cast<CFullScreenTishi*>(&box);
+            ASSERT_TRUE(tip);
+            const HWND self = tip->GetSafeHwnd();
+            // Once the tip has its controls.
+            platform::SetMessageWatch([&, tip, self](HWND h, UINT, WPARAM, LPARAM) {
+                if (h != self || seen || !tip->m_chkAlwaysRemind.GetSafeHwnd()) return;
+                seen = true;
+                first = ChildRect(*tip, tip->m_firstHalf);
+                key = ChildRect(*tip, tip->m_key);
+                second = ChildRect(*tip, tip->m_secondHalf);
+                platform::RenderWindowToPng(self, Artefact("fullscreen_tip_lang" + std::to_string(lang)));
+                tip->EndDialog(IDCANCEL);
+            });
+        });
+        CFullScreenTishi tip(nullptr);
+        tip.DoModal();
+        platform::SetMessageWatch(nullptr);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(key.top, second.top);
+        if (lang == LANG_VIE) {
+            EXPECT_GT(key.top, first.top) << "the key on the second line";
+            EXPECT_EQ(key.left, first.left);
+        } else {
+            EXPECT_EQ(key.top, first.top) << "one line";
+            EXPECT_GE(key.left, first.right);
+            EXPECT_GE(second.left, key.right);
+        }
+    }
+    CTextRes::GetInstance()->SetLangType(LANG_CHS);
+}
+
 // Closing the box (its close box or Alt+F4) is an answer of its own, 8, that no caller takes for
 // OK or Yes; Esc answers as the second button (Cancel 2, No), or 2 in a box with one button.
 TEST_F(MessageDialogTest, ClosingAnswersEightEscapeTheSecondButtonAndReturnTheFirst) {
@@ -427,6 +469,19 @@ TEST_F(MessageDialogTest, AboutVersionShowsInBothSkins) {
         dlg.DestroyWindow();
     }
     CColorManager::GetInstance()->m_nSkin = 0;
+}
+
+// The About box keeps the title bar of its layout, with the configuration's "about-tip" as its
+// caption: the user drags the box by it.
+TEST_F(MessageDialogTest, AboutShowsItsCaptionOnATitleBar) {
+    CAboutDlg dlg;
+    ASSERT_TRUE(dlg.Create(100u, nullptr));
+    dlg.ShowWindow(SW_SHOW);
+    EXPECT_EQ(dlg.GetStyle() & WS_CAPTION, static_cast<DWORD>(WS_CAPTION));
+    CString caption;
+    dlg.GetWindowText(caption);
+    EXPECT_EQ(caption, CClientConfig::GetText(TEXT_ABOUT_TIP));
+    dlg.DestroyWindow();
 }
 
 TEST_F(MessageDialogTest, DocumentBuildsTheIndicatorImageList) {

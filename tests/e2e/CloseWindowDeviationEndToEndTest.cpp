@@ -7,6 +7,7 @@
 
 #include "EventWait.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "DemoBrokerFixture.h"
@@ -24,6 +25,7 @@
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
 #include "platform/Profile.h"
+#include "platform/DamagedFiles.h"
 #include "core/TraceLog.h"
 #include "data/Data.h"
 #include "data/MarketData.h"
@@ -315,6 +317,84 @@ TEST_F(CloseDeviationE2E, ADepthTilesOneClickBuyCarriesTheDeviationSetting) {
     gateway->SetFillSlip(0);
     CTradeCell::GetHooks() = CTradeCell::Hooks{};
     store->m_TradeSetting.TradeMode = 0;
+    depth.DestroyWindow();
+    parent.DestroyWindow();
+}
+
+// A TradeSetting.ini whose fixed lots are no number, met at the login against the broker.
+class DamagedTradeSettingsE2E : public DemoTradeFixture {
+protected:
+    void SetUp() override {
+        RegisterSkinImages();
+        ASSERT_NO_FATAL_FAILURE(StartBroker(31));
+        platform::ResetDamagedNotes();
+    }
+    void TearDown() override {
+        CTradeCell::GetHooks() = CTradeCell::Hooks{};
+        CTradeData::GetInstance()->m_TradeSetting = TradeSettingBlock{};
+        if (host.FlashDlg() && host.FlashDlg()->GetSafeHwnd()) host.FlashDlg()->DestroyWindow();
+        StopBroker();
+        CTextRes::GetInstance()->SetLangType(0);
+    }
+    Host host;
+};
+
+// Fixed one-click lots of "abc" read as the C runtime reads them: 0.0, no fixed lots at all. A
+// depth tile's one-click buy then goes into the broker's book with gold's own one-click lots (its
+// first lot preset, 0.01), not with a lot; the trade mode is the file's, and the file is kept
+// aside as it was and told.
+TEST_F(DamagedTradeSettingsE2E, AOneClickBuyAfterDamagedFixedLotsGoesInWithTheProductsOwnLots) {
+    const std::filesystem::path folder = dir.path() / "UserData" / sim::GatewayServer::kDemoLogin;
+    std::filesystem::create_directories(folder);
+    const std::string damaged =
+        "[TradeSet]\r\nTradeMode=1\r\nCloseMode=0\r\n[VOLSet]\r\nIsConstVol=1\r\nConstVol=abc\r\nLastVol=1.00\r\n";
+    std::ofstream(folder / "TradeSetting.ini", std::ios::binary) << damaged;
+    ASSERT_NO_FATAL_FAILURE(LogIn(&host, 2));
+    ASSERT_TRUE(WaitForGoldSymbol());
+    CTradeData* store = CTradeData::GetInstance();
+    EXPECT_EQ(store->m_TradeSetting.TradeMode, 1);
+    EXPECT_TRUE(store->m_TradeSetting.IsConstVol);
+    EXPECT_DOUBLE_EQ(store->m_TradeSetting.ConstVol, 0.0);
+    // The copy kept aside beside it, as the file was.
+    std::string kept;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().rfind("TradeSetting.ini.damaged-", 0) == 0) {
+            std::ifstream in(e.path(), std::ios::binary);
+            kept = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    EXPECT_EQ(kept, damaged) << "the copy kept aside";
+
+    QuoteRecord rec;
+    ASSERT_TRUE(CData::GetInstance()->GetMarketData().GetOneMarket(gold, &rec, nullptr, false));
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, u"KvzTest", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 300), nullptr, 0));
+    CDeepReportWnd depth;
+    ASSERT_TRUE(depth.Create(CRect(0, 0, 640, 300), &parent, &parent));
+    const DepthBlock block{u"", static_cast<std::int32_t>(rec.Key())};
+    depth.SetBlock(4, &block);
+    depth.UpdateRptMarketData(block, true);
+    CTradeCell* tile = nullptr;
+    for (CTradeCell* t : depth.ActiveTiles())
+        if (t->Current().productId == gold) tile = t;
+    ASSERT_TRUE(tile);
+    CTradeCell::GetHooks().addTrade = [](std::int32_t id, int direction, int range, double lots) {
+        return CGoldTrade::GetInstance()->AddTrade(id, direction, range, lots);
+    };
+    tile->ApplyTradeSettings();
+    sim::GatewayAccount account;
+    ASSERT_TRUE(gateway->Accounts().Find(sim::GatewayServer::kDemoLogin, account));
+    const std::size_t before = gateway->Book().Positions(account.accountId).size();
+    const CPoint buy(tile->m_rect.left + tile->Rects().buyArea.right - 10, tile->m_rect.top + tile->Rects().buyArea.top + 10);
+    platform::testinput::SendMouse(depth.TileHostWnd()->GetSafeHwnd(), platform::testinput::Mouse::Move,
+                                   platform::testinput::Button::None, buy, 0);
+    platform::testinput::SendClick(depth.TileHostWnd()->GetSafeHwnd(), buy);
+    ASSERT_TRUE(platform::PumpUntil([&] { return gateway->Book().Positions(account.accountId).size() > before; }, kEventWaitMs));
+    const std::vector<_st_Data2_Pos> book = gateway->Book().Positions(account.accountId);
+    const auto newest = std::max_element(book.begin(), book.end(), [](const _st_Data2_Pos& a, const _st_Data2_Pos& b) { return a.id < b.id; });
+    ASSERT_NE(newest, book.end());
+    EXPECT_DOUBLE_EQ(newest->Lots, 0.01) << "gold's first lot preset, not the 1.00 a default would trade";
+    CDlgFlashTradeShow* flash = host.FlashDlg();
+    EXPECT_TRUE(platform::PumpUntil([&] { return flash && !flash->IsSending(); }, kEventWaitMs));
     depth.DestroyWindow();
     parent.DestroyWindow();
 }

@@ -94,6 +94,7 @@ TEST_F(KeptAcrossARestart, EveryKindOfThingAUserKeepsComesBackAfterQuit) {
         {"hot key (Tools > Hot Keys: the first action on Ctrl+F9)", "hotkey.1", fixed("CTRL+F9")},
         {"trade setting (fixed lots of 2)", "trade.fixedlots", fixed("1/200")},
         {"trade panel's summary (its button)", "panel.summary", as("panel.summary.set")},
+        {"trade pane closed with its × while docked", "pane", fixed("3")},
         {"default page (Manage Layouts: Set Default)", "page", fixed("Keep1")},
         {"page's panes (saved page, market depth included)", "kinds", [&set] { return AsRestored(set.at("saved.kinds")); }},
         {"market depth pane", "boards", as("boards")},
@@ -122,6 +123,8 @@ TEST_F(KeptAcrossARestart, EveryKindOfThingAUserKeepsComesBackAfterQuit) {
     // The first start did change each thing (a row that passes without a change proves nothing).
     EXPECT_EQ(set.count("lines.drawn") ? set.at("lines.drawn") : "", "1") << told;
     EXPECT_NE(set.at("panel.summary.set"), before.at("panel.summary")) << told;
+    EXPECT_EQ(set.count("pane.before") ? set.at("pane.before") : "", "2") << "docked before its close\n" << told;
+    EXPECT_EQ(set.count("pane") ? set.at("pane") : "", "3") << told;
     EXPECT_NE(set.at("boards").find("depth"), std::string::npos) << told;
     EXPECT_EQ(Split(set.at("watch.listA"), ',').size(), 2u) << told;
     EXPECT_NE(set.at("myboard").find(picked), std::string::npos) << told;

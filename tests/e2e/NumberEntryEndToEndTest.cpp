@@ -571,8 +571,9 @@ TEST_F(KeptNumbers, WrittenInOneProcessReadInAnother) {
 }
 
 // Files an earlier build wrote under a comma locale are read as meant where a comma can only be
-// the point; a value no build writes for an amount ("010", what a lost comma left) is refused,
-// the default stands and the trace log says so - never another amount.
+// the point; the remembered lots of an order refuse a value no build writes for an amount ("010",
+// what a lost comma left) and the trace log says so, while the trade settings read their volumes
+// as the C runtime's conversion does (and keep the file aside).
 TEST_F(KeptNumbers, CommasOfAnEarlierBuildAreReadAsMeantAndLostCommasRefused) {
     TempDir dir;
     UseFolder(dir.path().string());
@@ -583,7 +584,7 @@ TEST_F(KeptNumbers, CommasOfAnEarlierBuildAreReadAsMeantAndLostCommasRefused) {
     CTradeData* store = CTradeData::GetInstance();
     ASSERT_TRUE(store->LoadTradeSetting());
     EXPECT_DOUBLE_EQ(store->m_TradeSetting.ConstVol, 1.0);
-    EXPECT_DOUBLE_EQ(store->m_TradeSetting.LastVol, 1.0) << "\"010\" is refused: the default";
+    EXPECT_DOUBLE_EQ(store->m_TradeSetting.LastVol, 10.0) << "the trade settings read \"010\" as the C runtime does";
     EXPECT_EQ(platform::ParseKeptDecimal(CDlgOdd::ReadOrderInfo("XAUUSD").hands.view()), std::optional<double>(0.1));
     EXPECT_EQ(platform::ParseKeptDecimal(CDlgOdd::ReadOrderInfo("XAGUSD").hands.view()), std::nullopt);
     std::vector<DrawLineRecord> read;

@@ -545,7 +545,8 @@ TEST_F(ProgramAgainstBroker, InformationPagesOpenWithoutEndingTheProgram) {
     EXPECT_EQ(facts.at("centre"), "shown");
     // Every client page the menus open is one the broker serves, in the page window or handed
     // to the desktop's browser.
-    for (const char* page : {"instant", "commentary", "expert", "video", "calendar", "faq", "service", "chat", "liveroom"}) {
+    // The deposit entry opens the customer portal signed on, in the desktop's browser.
+    for (const char* page : {"instant", "commentary", "expert", "video", "calendar", "faq", "service", "chat", "liveroom", "portal"}) {
         ASSERT_TRUE(facts.count(page)) << page;
         EXPECT_EQ(facts.at(page), "loaded") << page;
     }

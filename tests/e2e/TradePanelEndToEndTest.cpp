@@ -418,6 +418,39 @@ TEST_F(TradePanelAgainstBroker, APartClosedLeavesTheSummaryWithTheLotsStillHeld)
     EXPECT_EQ(summaryLots(2), "0.60") << "the total row";
 }
 
+// The last position closed through the close window folds the positions summary, and the
+// configuration keeps it folded: its save at the quit writes "btnExpand" 0, so the next start of
+// the account opens it folded.
+TEST_F(TradePanelAgainstBroker, TheLastPositionsCloseFoldsTheSummaryForTheNextStartToo) {
+    ASSERT_TRUE(LogIn());
+    CTradeData* store = CTradeData::GetInstance();
+    CConfig* config = CConfig::GetInstance();
+    if (!panel->IsSummaryExpanded()) panel->ToggleSummary();
+    ASSERT_EQ(config->m_bIndentExpanded, 1);
+    ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, 0.5));
+    CDlgFlashTradeShow* flash = CGoldTrade::GetInstance()->GetWindowHost().FlashDlg();
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1 && flash && !flash->IsSending(); }, kEventWaitMs));
+    ASSERT_TRUE(ShowsTheBook("one position"));
+    const _st_Data2_Pos pos = NewestPosition();
+    dlg->CancelOrderOrClose(gold, pos.id, 0);
+    CDlgPingCang* close = CGoldTrade::GetInstance()->GetWindowHost().CloseDlg();
+    ASSERT_TRUE(close && close->IsWindowVisible());
+    close->OnSendClose();
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, kEventWaitMs));
+    ASSERT_EQ(close->GetResultCode(), 0);
+    close->OnSendClose();
+    ASSERT_TRUE(platform::PumpUntil([&] { return panel->GetDataRowCount(CDlgIndent::ID_CHICANG) == 0; }, kEventWaitMs));
+    EXPECT_FALSE(panel->IsSummaryExpanded());
+    EXPECT_FALSE(panel->GetGrid(CDlgIndent::ID_CHICANG_SUM)->IsWindowVisible());
+    EXPECT_EQ(config->m_bIndentExpanded, 0) << "the configuration's copy";
+    // The quit's save.
+    config->SetMainWndShown(true);
+    config->Save();
+    config->SetMainWndShown(false);
+    EXPECT_FALSE(config->LacksIndentSection());
+    EXPECT_FALSE(config->IsIndentExpanded()) << "btnExpand written as 0";
+}
+
 }  // namespace
 
 namespace {

@@ -11,6 +11,9 @@
 #include "platform/PaintDc.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
+#include "platform/Cursor.h"
+#include "config/TestDirs.h"
+#include "dlg/LoginWebServices.h"
 
 namespace {
 
@@ -108,8 +111,9 @@ TEST_F(LoginPictures, FirstStartDialogShowsItsSevenPicturesInBothSkins) {
     }
 }
 
-// The login window sits on its drawn backgrounds: the classic one with its blue band (and the
-// title text drawn over it), the new one dark; the buttons take their pictures.
+// The login window sits on its drawn backgrounds: the classic one with its blue band (no title
+// drawn over it: the picture is the window's face), the new one dark; the buttons take their
+// pictures.
 TEST_F(LoginPictures, LoginWindowUsesItsBackgroundsAndButtons) {
     for (int background : {0, 1}) {
         SCOPED_TRACE("background " + std::to_string(background));
@@ -121,7 +125,7 @@ TEST_F(LoginPictures, LoginWindowUsesItsBackgroundsAndButtons) {
             EXPECT_EQ(img.width, 520);
             EXPECT_EQ(img.height, 310);
             EXPECT_GT(Near(img, CRect(300, 40, 400, 70), RGB(0x26, 0x58, 0xAE), 30), 1000);
-            EXPECT_GT(Near(img, CRect(32, 12, 244, 60), RGB(255, 255, 255), 10), 20);  // the title
+            EXPECT_EQ(Near(img, CRect(32, 12, 244, 60), RGB(255, 255, 255), 10), 0) << "no title over the band";
             // The golden login button.
             const CRect button = ChildRect(dlg, dlg.m_btnLogin);
             EXPECT_GT(Near(img, button, RGB(0xF0, 0xC8, 0x68), 40), button.Width() * button.Height() / 3);
@@ -130,6 +134,98 @@ TEST_F(LoginPictures, LoginWindowUsesItsBackgroundsAndButtons) {
             EXPECT_EQ(img.height, 400);
             EXPECT_GT(Near(img, CRect(10, 340, 100, 390), RGB(0x18, 0x24, 0x42), 8), 3000);
             EXPECT_TRUE(dlg.m_btnMin.GetSafeHwnd() && dlg.m_btnClose.GetSafeHwnd());
+        }
+        login->DestroyWindow();
+        login.reset();
+    }
+}
+
+// The pictures of the login window's places, each from the image folder or the program's
+// bitmaps: the classic language area's frame (bitmap 358, lit while hovered); on the new
+// background the boxes' white grounds (grey while a login runs) and the remember mark's states.
+TEST_F(LoginPictures, ThePlacesOfTheLoginWindowShowTheirPictures) {
+    using namespace platform::testinput;
+    {
+        CDlgLogin& dlg = Make(true, 0);
+        const CRect lang = dlg.GetRegion(4);
+        platform::WindowImage img;
+        ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
+        const CRect top(lang.left + 2, lang.top, lang.right - 2, lang.top + 1);
+        EXPECT_GT(Near(img, top, RGB(0x5A, 0x8C, 0xDC), 8), top.Width() / 2) << "the frame's normal state";
+        SendMouse(dlg.GetSafeHwnd(), Mouse::Move, Button::None, lang.CenterPoint(), 0);
+        platform::PumpPending();
+        ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
+        platform::RenderWindowToPng(dlg.GetSafeHwnd(), LoginPicturesRenderArtefact("login_places_classic"));
+        EXPECT_GT(Near(img, top, RGB(0xE6, 0xEC, 0xF6), 8), top.Width() / 2) << "the frame's hovered state";
+        login->DestroyWindow();
+        login.reset();
+    }
+    CDlgLogin& dlg = Make(true, 1);
+    const auto ground = [&](int region) {
+        const CRect r = dlg.GetRegion(region);
+        return CRect(r.left - 4, r.top, r.left - 2, r.bottom);  // the ground's rim left of the box
+    };
+    platform::WindowImage img;
+    ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
+    for (int region : {11, 12}) {
+        SCOPED_TRACE("region " + std::to_string(region));
+        const CRect rim = ground(region);
+        EXPECT_EQ(Near(img, rim, RGB(255, 255, 255), 6), rim.Width() * rim.Height()) << "the white ground";
+    }
+    // The remember mark: the picture's rounded corner shows the background; a click ticks it.
+    const CRect mark(dlg.GetRegion(13).left, dlg.GetRegion(13).top, dlg.GetRegion(13).left + 16, dlg.GetRegion(13).top + 16);
+    EXPECT_EQ(Near(img, CRect(mark.left, mark.top, mark.left + 1, mark.top + 1), RGB(255, 255, 255), 40), 0);
+    EXPECT_EQ(Near(img, mark, RGB(0x35, 0x99, 0xE3), 20), 0);
+    SendMouse(dlg.GetSafeHwnd(), Mouse::Move, Button::None, mark.CenterPoint(), 0);
+    SendClick(dlg.GetSafeHwnd(), mark.CenterPoint());
+    platform::PumpPending();
+    ASSERT_TRUE(dlg.IsRememberChecked());
+    ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
+    platform::RenderWindowToPng(dlg.GetSafeHwnd(), LoginPicturesRenderArtefact("login_places_new"));
+    EXPECT_GT(Near(img, mark, RGB(0x35, 0x99, 0xE3), 20), 6) << "the ticked state";
+    // While a login runs the grounds turn grey.
+    dlg.ShowLoginProgress(TRUE);
+    platform::PumpPending();
+    ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
+    platform::RenderWindowToPng(dlg.GetSafeHwnd(), LoginPicturesRenderArtefact("login_places_running"));
+    for (int region : {11, 12}) {
+        const CRect rim = ground(region);
+        EXPECT_EQ(Near(img, rim, RGB(0xC8, 0xCC, 0xD4), 6), rim.Width() * rim.Height()) << "region " << region;
+    }
+    dlg.ShowLoginProgress(FALSE);
+}
+
+// The hand shows over the three links in both looks, and over the advertisement when it shows a
+// picture with a link; elsewhere the arrow.
+TEST_F(LoginPictures, TheHandShowsOverTheLinksAndTheLinkedAdvertisement) {
+    using namespace platform::testinput;
+    const HCURSOR hand = LoadCursor(nullptr, IDC_HAND);
+    kvz3test::WriteFile(dir.path() / "config/zpclt.ini", "[source]\nLoginEnable=1\n");
+    CClientConfig::ReleaseInstance();
+    web.adFile = CString((dir.path() / "img/checkbox.png").string());
+    web.adLink = u"https://example.com/promo";
+    for (int background : {0, 1}) {
+        SCOPED_TRACE("background " + std::to_string(background));
+        CDlgLogin& dlg = Make(true, background);
+        dlg.SendMessage(WM_LOGIN_AD_READY, 100, 0);
+        platform::PumpPending();
+        const HWND h = dlg.GetSafeHwnd();
+        const auto pointerAt = [&](CPoint at) {
+            SendMouse(h, Mouse::Move, Button::None, at, 0);
+            platform::PumpPending();
+            return GetCursor();
+        };
+        for (int region : {18, 19, 20}) EXPECT_EQ(pointerAt(dlg.GetRegion(region).CenterPoint()), hand) << "link " << region;
+        EXPECT_NE(pointerAt(dlg.GetRegion(15).CenterPoint() + CPoint(0, 2)), hand);
+        if (background == 1) {
+            // A place of the picture that no earlier region holds.
+            const CPoint ad = dlg.GetRegion(21).TopLeft() + CPoint(10, 10);
+            ASSERT_EQ(dlg.HitRegion(ad), 21);
+            EXPECT_EQ(pointerAt(ad), hand) << "the linked advertisement";
+            web.adLink.Empty();
+            dlg.SendMessage(WM_LOGIN_AD_READY, 100, 0);
+            EXPECT_NE(pointerAt(ad), hand) << "an advertisement without a link";
+            web.adLink = u"https://example.com/promo";
         }
         login->DestroyWindow();
         login.reset();

@@ -11,6 +11,11 @@
 #include "dlg/DlgNetTip.h"
 #include "platform/Profile.h"
 #include "platform/RenderWindow.h"
+#include "platform/TestInput.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -119,6 +124,61 @@ TEST_F(LoginSurround, NetTipLinesFollowTheConnections) {
     state->ClearData();
 }
 
+// The tip's close button is bitmap 440 at its size, one of its three states stacked: a grey cross
+// on the bubble in each skin, lit red under the pointer; its click hides the tip.
+TEST_F(LoginSurround, NetTipCloseButtonShowsItsPictureInBothSkins) {
+    using namespace platform::testinput;
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, u"KvzTipOwner", u"", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    for (int skin : {0, 1}) {
+        SCOPED_TRACE("skin " + std::to_string(skin));
+        CColorManager::GetInstance()->m_nSkin = skin;
+        CDlgNetTip tip;
+        ASSERT_TRUE(tip.CreateTip(&owner));
+        tip.MoveWindow(0, 0, 300, 104);
+        tip.ShowWindow(SW_SHOWNOACTIVATE);
+        platform::PumpPending();
+        CWnd* close = tip.GetDlgItem(20001);
+        ASSERT_TRUE(close && close->IsWindowVisible());
+        CRect rc;
+        close->GetWindowRect(&rc);
+        tip.ScreenToClient(&rc);
+        EXPECT_EQ(rc, CRect(300 - 16 - 5, 5, 300 - 5, 21)) << "the bitmap's width and a third of its height";
+        const auto count = [&](COLORREF want) {
+            platform::WindowImage img;
+            EXPECT_TRUE(platform::RenderWindow(tip.GetSafeHwnd(), img));
+            int n = 0;
+            for (int y = rc.top; y < rc.bottom; ++y)
+                for (int x = rc.left; x < rc.right; ++x) {
+                    const COLORREF c = img.Pixel(x, y);
+                    n += std::abs(GetRValue(c) - GetRValue(want)) < 12 && std::abs(GetGValue(c) - GetGValue(want)) < 12 &&
+                         std::abs(GetBValue(c) - GetBValue(want)) < 12;
+                }
+            return n;
+        };
+        EXPECT_GT(count(RGB(0x88, 0x88, 0x88)), 10) << "the grey cross";
+        {
+            platform::WindowImage img;
+            ASSERT_TRUE(platform::RenderWindow(tip.GetSafeHwnd(), img));
+            EXPECT_EQ(img.Pixel(rc.left, rc.top), CColorManager::GetInstance()->GetColor(21 - 2)) << "corners show the bubble";
+        }
+        EXPECT_EQ(count(RGB(0xE0, 0x50, 0x40)), 0);
+        SendMouse(close->GetSafeHwnd(), Mouse::Move, Button::None, {8, 8}, 0);
+        platform::PumpPending();
+        EXPECT_GT(count(RGB(0xE0, 0x50, 0x40)), 40) << "lit under the pointer";
+        const char* art = std::getenv("KVZ3_TEST_ARTEFACTS");
+        const std::filesystem::path folder = std::filesystem::path(art ? art : "artefacts") / "login";
+        std::filesystem::create_directories(folder);
+        platform::RenderWindowToPng(tip.GetSafeHwnd(), (folder / ("net_tip_" + std::to_string(skin) + ".png")).string());
+        SendClick(close->GetSafeHwnd(), {8, 8});
+        platform::PumpPending();
+        EXPECT_FALSE(tip.IsWindowVisible());
+        tip.DestroyWindow();
+    }
+    CColorManager::GetInstance()->m_nSkin = 0;
+    owner.DestroyWindow();
+}
+
 TEST_F(LoginSurround, DisplayDefaultsReadAndWriteTheAccountsHabits) {
     LoginAs(u"acc1");
     CWnd settings;
@@ -200,6 +260,32 @@ TEST_F(LoginSurround, DisclaimerButtonsArePlacedInsideTheWindow) {
         EXPECT_EQ(r.bottom, client.bottom - 65 + 28);
         EXPECT_TRUE(client.PtInRect(r.TopLeft()) && client.PtInRect(CPoint(r.right - 1, r.bottom - 1)));
     }
+}
+
+// The heading 23540 is drawn in its own rectangle at (40, 65), where the page lies over it: the
+// band above the page stays the background's, and with the page taken away the heading shows there.
+TEST_F(LoginSurround, DisclaimerHeadingLiesUnderThePage) {
+    CDlgLoginSM* sm = CLoginWndHolder::GetInstance()->GetLoginSMDlg();
+    for (int skin : {0, 1}) {
+        SCOPED_TRACE("skin " + std::to_string(skin));
+        CColorManager::GetInstance()->m_nSkin = skin;
+        sm->ApplySkinAndPage();
+        sm->ShowWindow(SW_SHOW);
+        platform::PumpPending();
+        const COLORREF ink = CColorManager::GetInstance()->GetColor(177 - 2);
+        const auto inked = [&](const CRect& area) {
+            platform::WindowImage img;
+            EXPECT_TRUE(platform::RenderWindow(sm->GetSafeHwnd(), img));
+            return img.CountColour(area, ink);
+        };
+        EXPECT_EQ(inked(CRect(40, 41, 200, 65)), 0) << "nothing drawn above the page";
+        sm->m_page.ShowWindow(SW_HIDE);
+        sm->Invalidate();
+        platform::PumpPending();
+        EXPECT_GT(inked(CRect(40, 65, 200, 90)), 10) << "the heading at (40, 65)";
+        sm->m_page.ShowWindow(SW_SHOW);
+    }
+    CColorManager::GetInstance()->m_nSkin = 0;
 }
 
 }  // namespace

@@ -91,7 +91,15 @@ struct RecordingWeb : ILoginWebServices {
     }
     void OpenPage(int) override {}
     void StartAdvertisement(HWND) override {}
-    bool GetLoginPicture(CString&, CString&, CString&) const override { return false; }
+    // The login window's advertisement: none while adFile is empty.
+    CString adTitle, adLink, adFile;
+    bool GetLoginPicture(CString& title, CString& link, CString& file) const override {
+        if (adFile.IsEmpty()) return false;
+        title = adTitle;
+        link = adLink;
+        file = adFile;
+        return true;
+    }
 };
 
 class LoginFixture : public ::testing::Test {

@@ -41,56 +41,77 @@ TEST_F(TradeSettingFilesTest, SettingsRoundTrip) {
     EXPECT_EQ(platform::ProfileString(file, u"VOLSet", u"LastVol"), CString(u"1.25"));
 }
 
-TEST_F(TradeSettingFilesTest, DamagedOrPartialFilesLoadDefaults) {
-    // A volume that does not read back as written is refused whole (its default), never read as
-    // its leading digits: "0.3x" or "010" might be any amount.
-    Write("TradeSetting.ini", "[TradeSet]\nTradeMode=1\n[VOLSet]\nConstVol=abc\nLastVol=0.3x\n");
-    ASSERT_TRUE(store.LoadTradeSetting());
-    EXPECT_EQ(store.m_TradeSetting.TradeMode, 1);
-    EXPECT_EQ(store.m_TradeSetting.ConstVol, 1.0);
-    EXPECT_EQ(store.m_TradeSetting.LastVol, 1.0);
-
-    Write("TradeSetting.ini", "[TradeSet]\nTradeMode=2\n");
-    ASSERT_TRUE(store.LoadTradeSetting());
-    store.SaveTradeSetting();
-    const CString file(UserFile("TradeSetting.ini"));
-    EXPECT_EQ(platform::ProfileString(file, u"VOLSet", u"IsConstVol"), CString(u"0"));
-    EXPECT_EQ(platform::ProfileString(file, u"VOLSet", u"ConstVol"), CString(u"0.00"));
-    EXPECT_EQ(platform::ProfileString(file, u"VOLSet", u"LastVol"), CString(u"0.00"));
-}
-
-// Values out of their ranges (a mode the panel does not have, lots no order takes) are the
-// defaults, with a trace-log line; the file is kept aside as it was before a save writes over it.
-TEST_F(TradeSettingFilesTest, ValuesOutOfRangeAreTheDefaultsAndTheFileIsKeptAside) {
-    platform::ResetDamagedNotes();
-    const std::string bad =
-        "[TradeSet]\nTradeMode=99999999999999999999\nCloseMode=-1\n[VOLSet]\nIsConstVol=7\nConstVol=2.5\nLastVol=1e308\n";
-    Write("TradeSetting.ini", bad);
-    ASSERT_TRUE(store.LoadTradeSetting());
-    const TradeSettingBlock& b = store.m_TradeSetting;
-    EXPECT_EQ(b.TradeMode, 0);
-    EXPECT_EQ(b.CloseMode, 0);
-    EXPECT_FALSE(b.IsConstVol);
-    EXPECT_DOUBLE_EQ(b.ConstVol, 2.5) << "a value in range stays";
-    EXPECT_DOUBLE_EQ(b.LastVol, 1.0);
-    const std::vector<platform::DamagedNote> notes = platform::TakeDamagedNotes();
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0].record, CString(u"TradeMode, CloseMode, IsConstVol, LastVol"));
-    const std::string kept = platform::Utf16ToUtf8(notes[0].kept.view());
-    EXPECT_EQ(kept.rfind(UserFile("TradeSetting.ini") + ".damaged-", 0), 0u) << kept;
-    std::ifstream in(kept);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bad);
+// A volume that is not a number reads as the C runtime's conversion reads it: its leading number,
+// else 0.0 (so fixed lots of "abc" are no fixed lots, and one click trades the product's own).
+// The modes are read as stored, an integer's leading digits; IsConstVol is set by any value but 0.
+TEST_F(TradeSettingFilesTest, DamagedValuesReadAsTheConversionsReadThem) {
+    struct Case {
+        const char* file;
+        int tradeMode, closeMode;
+        bool isConst;
+        double constVol, lastVol;
+        const char* noted;  // the keys told and kept aside; "" when the file is sound
+    };
+    const Case cases[] = {
+        {"[TradeSet]\nTradeMode=1\n[VOLSet]\nIsConstVol=1\nConstVol=abc\nLastVol=0.3x\n", 1, 0, true, 0.0, 0.3,
+         "ConstVol, LastVol"},
+        {"[VOLSet]\nIsConstVol=1\nConstVol=2.5kg\nLastVol=010\n", 0, 0, true, 2.5, 10.0, "ConstVol, LastVol"},
+        {"[VOLSet]\nConstVol=-3\nLastVol=1e308\n", 0, 0, false, 0.0, 0.0, "ConstVol, LastVol"},
+        {"[TradeSet]\nTradeMode=7\nCloseMode=2x\n[VOLSet]\nIsConstVol=7\nConstVol=0.50\n", 7, 2, true, 0.5, 0.0,
+         "TradeMode, CloseMode, IsConstVol"},
+        {"[TradeSet]\nTradeMode=x\nCloseMode=-1\n[VOLSet]\nIsConstVol=no\n", 0, -1, false, 0.0, 0.0,
+         "TradeMode, CloseMode, IsConstVol"},
+        // What an earlier build wrote under a comma locale is a number as written.
+        {"[TradeSet]\nTradeMode=2\nCloseMode=1\n[VOLSet]\nIsConstVol=1\nConstVol=0,10\nLastVol=1.00\n", 2, 1, true, 0.1, 1.0,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        platform::ResetDamagedNotes();
+        Write("TradeSetting.ini", c.file);
+        ASSERT_TRUE(store.LoadTradeSetting());
+        const TradeSettingBlock& b = store.m_TradeSetting;
+        EXPECT_EQ(b.TradeMode, c.tradeMode);
+        EXPECT_EQ(b.CloseMode, c.closeMode);
+        EXPECT_EQ(b.IsConstVol, c.isConst);
+        EXPECT_DOUBLE_EQ(b.ConstVol, c.constVol);
+        EXPECT_DOUBLE_EQ(b.LastVol, c.lastVol);
+        const std::vector<platform::DamagedNote> notes = platform::TakeDamagedNotes();
+        if (!*c.noted) {
+            EXPECT_TRUE(notes.empty());
+            continue;
+        }
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].record, CString(platform::Utf8ToUtf16(c.noted).c_str()));
+        const std::string kept = platform::Utf16ToUtf8(notes[0].kept.view());
+        EXPECT_EQ(kept.rfind(UserFile("TradeSetting.ini") + ".damaged-", 0), 0u) << kept;
+        std::ifstream in(kept);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.file) << "the copy keeps the text";
+        std::filesystem::remove(kept);
+    }
     bool logged = false;
-    for (const CString& line : logs) logged = logged || line.Find(u"TradeMode=99999999999999999999 out of range") != -1;
+    for (const CString& line : logs) logged = logged || line.Find(u"ConstVol=abc is not a value this program writes") != -1;
     EXPECT_TRUE(logged);
-    // The defaults are what is written back; the copy keeps the text.
+
+    // A save writes the values as read; read again they are sound and nothing is told.
+    Write("TradeSetting.ini", cases[0].file);
+    ASSERT_TRUE(store.LoadTradeSetting());
+    platform::TakeDamagedNotes();
     store.SaveTradeSetting();
     const CString file(UserFile("TradeSetting.ini"));
-    EXPECT_EQ(platform::ProfileString(file, u"TradeSet", u"TradeMode"), CString(u"0"));
-    EXPECT_EQ(platform::ProfileString(file, u"VOLSet", u"LastVol"), CString(u"1.00"));
+    EXPECT_EQ(platform::ProfileString(file, u"VOLSet", u"ConstVol"), CString(u"0.00"));
+    EXPECT_EQ(platform::ProfileString(file, u"VOLSet", u"LastVol"), CString(u"0.30"));
     CTradeData other(&symbols);
     ASSERT_TRUE(other.LoadTradeSetting());
     EXPECT_TRUE(platform::TakeDamagedNotes().empty());
+
+    // A file without the volumes' section saves them as zeros.
+    Write("TradeSetting.ini", "[TradeSet]\nTradeMode=2\n");
+    ASSERT_TRUE(store.LoadTradeSetting());
+    store.SaveTradeSetting();
+    EXPECT_EQ(platform::ProfileString(file, u"VOLSet", u"IsConstVol"), CString(u"0"));
+    EXPECT_EQ(platform::ProfileString(file, u"VOLSet", u"ConstVol"), CString(u"0.00"));
+    EXPECT_EQ(platform::ProfileString(file, u"VOLSet", u"LastVol"), CString(u"0.00"));
 }
 
 TEST_F(TradeSettingFilesTest, OrderInfoDigitsPipsAndLots) {

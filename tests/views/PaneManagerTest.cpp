@@ -6,6 +6,7 @@
 #include "data/State.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Gold/GoldTrader/DlgIndentTop.h"
@@ -109,39 +110,63 @@ TEST_F(PaneManagerTest, DockFloatDockAndCloseWithTheStateKeptForTheNextStart) {
     EXPECT_EQ(dock->GetDockHeight(), 0);
     EXPECT_EQ(pane.states.back(), 3);
     EXPECT_EQ(CUserUsageHabit::GetInstance()->ReadInt(u"IndentInfo", u"ClosePane", 0), 0)
-        << "a docked pane's close is not kept";
+        << "closed while the market data are down: not kept";
     // An unknown code changes nothing.
     dock->Show(7, &pane);
     EXPECT_EQ(dock->GetState(), CPaneManager::STATE_CLOSED);
 }
 
-// The floating pane closed by the user while connected is kept closed for the next start, written
-// once; closed while the connection is down (a re-login closes it) it is not.
-TEST_F(PaneManagerTest, OnlyAConnectedCloseOfTheFloatingPaneIsKept) {
+// The pane closed by the user, docked or floating, while the market data are up (state 1 or 3) is
+// kept closed for the next start, written once; closed while they are down it is not. Docking or
+// floating it again clears the mark only while they are up, and "FloatPane" follows the pane.
+TEST_F(PaneManagerTest, OnlyACloseWhileTheMarketDataAreUpIsKept) {
     CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
     CState* st = CState::GetInstance();
     struct Case {
+        bool floating;
         int market;
         int kept;
-    } cases[] = {{2, 0}, {4, 0}, {1, 1}, {3, 1}};
+    } cases[] = {{true, 2, 0}, {true, 4, 0}, {true, 1, 1}, {true, 3, 1},
+                 {false, 0, 0}, {false, 2, 0}, {false, 1, 1}, {false, 3, 1}};
     dock->Attach(&pane);
     for (const Case& c : cases) {
-        habit->WriteInt(u"IndentInfo", u"ClosePane", 0);
-        Post(1);
-        ASSERT_TRUE(dock->GetFloatWnd().IsWindowVisible());
+        SCOPED_TRACE(std::string(c.floating ? "floating" : "docked") + ", market state " + std::to_string(c.market));
+        st->m_nMarketState = 3;
+        Post(c.floating ? 1 : 2);
+        ASSERT_EQ(dock->GetFloatWnd().IsWindowVisible() != FALSE, c.floating);
+        EXPECT_EQ(habit->ReadInt(u"IndentInfo", u"ClosePane", 0), 0) << "shown again while up: the mark goes";
+        EXPECT_EQ(habit->ReadInt(u"IndentInfo", u"FloatPane", 0), c.floating ? 1 : 0);
         st->m_nMarketState = c.market;
         Post(3);
         EXPECT_EQ(dock->GetState(), CPaneManager::STATE_CLOSED);
-        EXPECT_EQ(habit->ReadInt(u"IndentInfo", u"ClosePane", 0), c.kept) << "market state " << c.market;
+        EXPECT_EQ(habit->ReadInt(u"IndentInfo", u"ClosePane", 0), c.kept);
         if (c.kept) {
             CPaneManager again;
             ASSERT_TRUE(again.Create(&host, nullptr));
             again.Attach(&pane);
             EXPECT_EQ(again.GetState(), CPaneManager::STATE_CLOSED) << "the next start keeps it closed";
+            // Shown again while the market data are down: the mark stays.
+            st->m_nMarketState = 0;
             dock->Show(CPaneManager::STATE_DOCKED, &pane);  // the pane comes home before that dock goes
+            CDlgIndentTop::SetPaneManager(dock->GetSafeHwnd());
+            EXPECT_EQ(habit->ReadInt(u"IndentInfo", u"ClosePane", 0), 1);
+            Post(3);
+            Post(c.floating ? 1 : 2);
+            EXPECT_EQ(habit->ReadInt(u"IndentInfo", u"ClosePane", 0), 1);
         }
-        CDlgIndentTop::SetPaneManager(dock->GetSafeHwnd());
+        habit->WriteInt(u"IndentInfo", u"ClosePane", 0);
     }
+    // The session's own close (a re-login, a kick-out) keeps what the user chose.
+    st->m_nMarketState = 3;
+    Post(1);
+    CPaneManager::CloseForSessionEnd(dock->GetSafeHwnd());
+    EXPECT_EQ(dock->GetState(), CPaneManager::STATE_CLOSED);
+    EXPECT_EQ(habit->ReadInt(u"IndentInfo", u"ClosePane", 0), 0);
+    EXPECT_EQ(habit->ReadInt(u"IndentInfo", u"FloatPane", 0), 1);
+    Post(2);
+    CPaneManager::CloseForSessionEnd(dock->GetSafeHwnd());
+    EXPECT_EQ(habit->ReadInt(u"IndentInfo", u"ClosePane", 0), 0);
+    EXPECT_EQ(habit->ReadInt(u"IndentInfo", u"FloatPane", 0), 0);
     st->m_nMarketState = 0;
 }
 

@@ -257,6 +257,30 @@ TEST_F(VersionDecisionTest, SameOrOlderVersionAndBrokenRepliesShowNothing) {
     EXPECT_TRUE(started.empty());
 }
 
+// A key missing from the program's [Version] reads 0: a program folder that names only its major
+// version (or none) is offered every release at or below 1.1.1 that is above what it names.
+TEST_F(VersionDecisionTest, MissingVersionKeysReadZero) {
+    const struct {
+        const char* ini;
+        const char* release;
+        bool offered;
+    } cases[] = {
+        {"[Version]\nMajor=1\n", "1.0.1", true},
+        {"[Version]\nMajor=1\n", "1.1.1", true},
+        {"[Version]\nMajor=1\n", "1.0.0", false},
+        {"[Version]\nMajor=1\nMinor=1\n", "1.1.1", true},
+        {"", "0.0.1", true},
+        {"", "1.1.1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.ini) + " release " + c.release);
+        Write("config/zpsvr.ini", c.ini);
+        styles.clear();
+        Reply(VersionReply(c.release, 0));
+        EXPECT_EQ(styles.size(), c.offered ? 1u : 0u);
+    }
+}
+
 TEST_F(VersionDecisionTest, UncheckableReleaseIsNotOffered) {
     Reply(R"({"code":"success","data":{"isForce":"2","version":"9.0.0","url":"https://h/p.zip"}})");
     EXPECT_TRUE(styles.empty());

@@ -9,6 +9,9 @@
 #include "web/BehaviorStats.h"
 #include "web/DlgDomainUpdateMgr.h"
 #include "web/PortalLogin.h"
+#include "dlg/DlgMessage.h"
+#include "lang/TextRes.h"
+#include "platform/MessageQueue.h"
 
 namespace {
 
@@ -112,6 +115,34 @@ TEST_F(WebClientsTest, PortalOpensOnlyWithAToken) {
     EXPECT_EQ(opened[0], CString(u"https://portal.example/report?token=t+k&locale=vn&pageType=wmrv"));
     SetIni("config/zpclt.ini", u"PhoneAccount", u"PortalUrl", "http://portal.example");
     EXPECT_EQ(CPortalLogin::PortalBase(), "");  // credentials never over plain HTTP
+}
+
+// A portal the configuration names no secure address for is told to the user, who chose it from a
+// menu; nothing is sent and nothing opens.
+TEST_F(WebClientsTest, APortalWithoutAnAddressIsTold) {
+    std::vector<CString> opened, told;
+    platform::SetOpenWebLinkHook([&](const CString& u) { opened.push_back(u); });
+    CDlgMessage::SetShowHook([&](CDlgMessage& box) {
+        told.push_back(box.m_strText);
+        box.EndDialog(IDOK);
+    });
+    for (const char* base : {"", "http://portal.example"}) {
+        SCOPED_TRACE(base);
+        told.clear();
+        SetIni("config/zpclt.ini", u"PhoneAccount", u"PortalUrl", base);
+        auto r = std::make_unique<PortalRequest>();
+        r->owner = CPortalLogin::GetInstance();
+        r->account = "81234567";
+        r->password = "secret";
+        r->reportUrl = "https://portal.example/portal";
+        EXPECT_EQ(CPortalLogin::Thread(std::move(r)), 0);
+        platform::PumpPending();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0], LANG_TEXT(49620));
+    }
+    EXPECT_TRUE(opened.empty());
+    CDlgMessage::SetShowHook(nullptr);
+    platform::SetOpenWebLinkHook(nullptr);
 }
 
 TEST_F(WebClientsTest, MissingVersionReplyIsRetriedOncePerProcess) {

@@ -363,6 +363,8 @@ void CDlgIndent::ApplySummaryLayout() {
 void CDlgIndent::UpdateEmptyState() {
     if (GetDataRowCount(ID_CHICANG) > 0) return;
     m_bSummaryExpanded = false;
+    // The configuration keeps the folded state too: its save at the quit writes it.
+    CConfig::GetInstance()->m_bIndentExpanded = 0;
     for (CWnd* g : std::initializer_list<CWnd*>{&m_gridChiCangSum, &m_gridGuaDanSum, &m_gridDealSum, &m_gridTodayWinSum})
         if (g->GetSafeHwnd()) g->ShowWindow(SW_HIDE);
     ShowTabControls();

@@ -27,6 +27,8 @@ public:
     // The dock toggle: float when docked, dock when floating; nothing in any other state.
     void ToggleDock();
     void ClosePane();
+    // The close button (×), as a person clicks it.
+    CWnd& CloseButton() { return m_btnCloseTop; }
     // Where the panel's reconnection notice is written, right of the caption.
     CRect NoticeRect() const;
 

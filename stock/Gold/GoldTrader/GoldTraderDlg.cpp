@@ -234,8 +234,15 @@ LRESULT CGoldTraderDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TRADE_PANE_SHOW:
         if (HWND pm = CDlgIndentTop::GetPaneManager(); pm && ::IsWindow(pm)) {
             CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
-            if (habit->ReadInt(u"IndentInfo", u"ClosePane", 0) == 0)
-                ::SendMessageW(pm, WM_SHOW_TRADE_PANE, habit->ReadInt(u"IndentInfo", u"FloatPane", 0) != 0 ? 1 : 2, 0);
+            const int floating = habit->ReadInt(u"IndentInfo", u"FloatPane", 0);
+            if (habit->ReadInt(u"IndentInfo", u"ClosePane", 0) == 0) {
+                ::SendMessageW(pm, WM_SHOW_TRADE_PANE, floating != 0 ? 1 : 2, 0);
+            } else {
+                // The account's pane was closed by its user: the dock made at the start (before the
+                // account was known) gives it up again, and the choice to float it stays kept.
+                ::SendMessageW(pm, WM_SHOW_TRADE_PANE, 3, 0);
+                if (habit->ReadInt(u"IndentInfo", u"FloatPane", 0) != floating) habit->WriteInt(u"IndentInfo", u"FloatPane", floating);
+            }
         }
         return 0;
     case WM_USER + 1:  // the data bus

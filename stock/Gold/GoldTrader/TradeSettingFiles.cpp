@@ -63,53 +63,57 @@ int MarketOrderDeviation(const TradeProductEntry* entry) {
 
 namespace {
 
-// The values of a settings file read within their ranges. A value out of its range (or not a
-// number) is its default, with a trace-log line; the names of such keys are gathered so the file
-// is kept aside before the defaults are written over it.
-class RangedReader {
+// The values of a settings file read as the profile functions and the C runtime read them: an
+// integer's leading digits (0 without any), a volume's leading number (0.0 without one). A value
+// this program would not have written (not a clean number, or outside what the windows store) is
+// still read that way, with a trace-log line; the names of such keys are gathered so the file is
+// kept aside and the user told before a save writes over it.
+class SettingsReader {
 public:
-    explicit RangedReader(const CString& file) : m_file(file) {}
+    explicit SettingsReader(const CString& file) : m_file(file) {}
 
+    // Missing: def. Otherwise the stored integer as the profile functions read it.
     int Int(const char16_t* section, const char16_t* key, int lo, int hi, int def) {
         const CString text = CString(platform::ProfileString(m_file, section, key, u"")).Trim();
         if (text.IsEmpty()) return def;
+        const int read = platform::ProfileInt(m_file, section, key, def);
         const std::string s = platform::Utf16ToUtf8(text.view());
         long long v = 0;
         const auto r = std::from_chars(s.data() + (s[0] == '+' ? 1 : 0), s.data() + s.size(), v);
-        if (r.ec == std::errc() && v >= lo && v <= hi) return static_cast<int>(v);
-        Refuse(key, text);
-        return def;
+        if (r.ec != std::errc() || r.ptr != s.data() + s.size() || v < lo || v > hi) Note(key, text);
+        return read;
     }
-    // A missing value reads as 0 (no lots chosen yet); a refused one as def.
-    double Double(const char16_t* section, const char16_t* key, double lo, double hi, double def) {
+    // Missing: 0 (no lots chosen yet). Otherwise the leading number, as _wtof reads it; a value no
+    // order takes (below 0, beyond the largest lots) reads as no number, 0.0.
+    double Double(const char16_t* section, const char16_t* key, double lo, double hi) {
         const CString text = CString(platform::ProfileString(m_file, section, key, u"")).Trim();
         if (text.IsEmpty()) return 0.0;
-        // Never the leading digits of another text: "010" or "0.3x" might be any amount.
-        const std::optional<double> v = KeptNumber(text);
-        if (v && *v >= lo && *v <= hi) return *v;
-        Refuse(key, text);
-        return def;
+        const std::optional<double> kept = KeptNumber(text);
+        if (kept && *kept >= lo && *kept <= hi) return *kept;
+        Note(key, text);
+        const double v = platform::LeadingDecimal(text.view());
+        return v >= lo && v <= hi ? v : 0.0;
     }
-    // Keeps the file aside and tells once when a value was refused.
-    void KeepIfRefused() const {
-        if (m_refused.IsEmpty()) return;
+    // Keeps the file aside and tells once when a value was not one this program writes.
+    void KeepIfNoted() const {
+        if (m_noted.IsEmpty()) return;
         platform::DamagedNote note;
         note.path = m_file;
-        note.record = m_refused;
+        note.record = m_noted;
         note.kept = platform::KeepDamagedFile(m_file, false);
-        note.soundPartUsed = true;  // only the refused values take their defaults
+        note.soundPartUsed = true;  // the values are read as they stand
         platform::ReportDamaged(note);
     }
 
 private:
-    void Refuse(const char16_t* key, const CString& text) {
-        tradesvc::Log(1, u"Trade settings: " + m_file + u": " + key + u"=" + text.Left(40) + u" out of range, the default is used");
-        if (!m_refused.IsEmpty()) m_refused += u", ";
-        m_refused += key;
+    void Note(const char16_t* key, const CString& text) {
+        tradesvc::Log(1, u"Trade settings: " + m_file + u": " + key + u"=" + text.Left(40) + u" is not a value this program writes; read as it stands");
+        if (!m_noted.IsEmpty()) m_noted += u", ";
+        m_noted += key;
     }
 
     CString m_file;
-    CString m_refused;
+    CString m_noted;
 };
 
 // Lots as the order windows take them (0: none chosen yet).
@@ -122,13 +126,13 @@ bool CTradeData::LoadTradeSetting() {
     m_TradeSetting = TradeSettingBlock{};
     const CString file = TradeUserFilePath(kTradeSettingFile);
     if (!FileExists(file)) return false;
-    RangedReader read(file);
+    SettingsReader read(file);
     m_TradeSetting.TradeMode = read.Int(u"TradeSet", u"TradeMode", 0, 2, 0);
     m_TradeSetting.CloseMode = read.Int(u"TradeSet", u"CloseMode", 0, 2, 0);
     m_TradeSetting.IsConstVol = read.Int(u"VOLSet", u"IsConstVol", 0, 1, 0) != 0;
-    m_TradeSetting.ConstVol = read.Double(u"VOLSet", u"ConstVol", kMinLots, kMaxLots, 1.0);
-    m_TradeSetting.LastVol = read.Double(u"VOLSet", u"LastVol", kMinLots, kMaxLots, 1.0);
-    read.KeepIfRefused();
+    m_TradeSetting.ConstVol = read.Double(u"VOLSet", u"ConstVol", kMinLots, kMaxLots);
+    m_TradeSetting.LastVol = read.Double(u"VOLSet", u"LastVol", kMinLots, kMaxLots);
+    read.KeepIfNoted();
     return true;
 }
 
