@@ -180,4 +180,29 @@ TEST_F(SessionEndProgram, AfterASwitchTheSessionIsTheNewAccountsBoardLoginWindow
     EXPECT_EQ(kept.find(std::string(sim::GatewayServer::kRealLogin) + "\t" + doc({"101", "102"})), std::string::npos) << kept;
 }
 
+// The market server loses its data source while its link stays up (kvz3-sim's SIGHUP): the program
+// tests the market servers again and connects anew, to a link with a source; gold's quotes move
+// again and the status bar's lamp is lit.
+TEST_F(SessionEndProgram, AMarketServerThatLosesItsDataSourceIsLeftForOneThatHasIt) {
+    std::unique_ptr<ChildProcess> broker = StartBroker();
+    const fs::path report = dir_.path() / "source";
+    ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--source-loss", report.string()}, env_);
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(report.string() + ".up") || fs::exists(report); }, 240000)) << Logs();
+    ASSERT_TRUE(fs::exists(report.string() + ".up")) << kvz3test::ReadAll(report) << Logs();
+    broker->Signal(SIGHUP);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(report); }, 240000)) << Logs();
+    auto facts = Facts(report);
+    std::string told;
+    for (const auto& [k, v] : facts) told += k + "=" + v + "\n";
+    SCOPED_TRACE(told);
+    ASSERT_EQ(facts.count("stuck"), 0u) << "the loss was never told\n" << Logs();
+    EXPECT_EQ(facts["back"], "1") << "no market link with a source came back";
+    EXPECT_EQ(facts["lamp"], "1");
+    EXPECT_TRUE(program.Wait(60000));
+    EXPECT_EQ(program.ExitCode(), 0);
+    broker->Signal(SIGTERM);
+    EXPECT_TRUE(broker->Wait(20000));
+}
+
 }  // namespace
