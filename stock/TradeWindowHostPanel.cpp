@@ -113,7 +113,9 @@ void CTradeWindowHost::EndTradeWindows() {
     if (m_orderDlg) m_orderDlg->EndSession();
     if (m_closeDlg) m_closeDlg->EndSession();
     if (m_stopDlg) m_stopDlg->EndSession();
-    std::vector<CWnd*> others{m_account.get(), m_swap.get(), m_liveRoom.get()};
+    // The trade settings window shows the ended session's account: its OK would write that
+    // account's choices into the next account's settings.
+    std::vector<CWnd*> others{m_account.get(), m_swap.get(), m_liveRoom.get(), m_settingsDlg.get()};
     for (auto& report : m_reportDlg) others.push_back(report.get());
     for (CWnd* w : others)
         if (w && w->GetSafeHwnd()) w->ShowWindow(SW_HIDE);

@@ -39,6 +39,10 @@ void OnDayEnd(int) { ++g_dayEnds; }
 // --gateway-kick-reason (0: the account is in use elsewhere).
 std::atomic<int> g_kicks{0};
 void OnKick(int) { ++g_kicks; }
+// SIGHUP: the market connections open now lose the feed's data source (told so, no more quotes,
+// the link up); a new connection has it again.
+std::atomic<int> g_sourceLosses{0};
+void OnSourceLoss(int) { ++g_sourceLosses; }
 std::atomic<std::int64_t> g_clockShift{0};
 std::int64_t BrokerNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() +
@@ -66,7 +70,8 @@ void Usage() {
         "         [--socks5-port N [--socks5-user NAME --socks5-password TEXT] [--socks5-only]]\n"
         "         [--gateway-kick-reason N (the reason SIGUSR2's forced log-out gives; 0)]\n"
         "SIGUSR1 ends the market's day: the broker's clock moves on to the start of the next trading day.\n"
-        "SIGUSR2 forces every account logged in on a trading link out.\n");
+        "SIGUSR2 forces every account logged in on a trading link out.\n"
+        "SIGHUP: the market connections open now lose the feed's data source (new connections have it).\n");
 }
 
 // The broker's own account file, in a folder only the user can read: under the folder given by
@@ -208,6 +213,7 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGUSR1, OnDayEnd);
     std::signal(SIGUSR2, OnKick);
+    std::signal(SIGHUP, OnSourceLoss);
     sim::Socks5Proxy proxy(socks);
     if (socksWanted) {
         if (!proxy.Start()) {
@@ -294,12 +300,16 @@ int main(int argc, char** argv) {
     }
     std::printf("kvz3-sim: ready\n");
     std::fflush(stdout);
-    for (int ended = 0, kicked = 0; !g_stop;) {
+    for (int ended = 0, kicked = 0, lost = 0; !g_stop;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         for (; ended < g_dayEnds.load(); ++ended) EndTheDay();
         for (; kicked < g_kicks.load(); ++kicked) {
             gateway.KickOutAll(kickReason);
             std::printf("kvz3-sim: the logged-in accounts were forced out (reason %u)\n", kickReason);
+            std::fflush(stdout);
+        }
+        for (; lost < g_sourceLosses.load(); ++lost) {
+            std::printf("kvz3-sim: %d market connections lost their data source\n", feed.LoseDataSource());
             std::fflush(stdout);
         }
     }

@@ -32,6 +32,7 @@ struct FeedServer::Conn {
     std::atomic<int> kind{0};  // 0 market, 1 history
     std::atomic<bool> loggedIn{false};
     std::atomic<std::int64_t> loginAtMs{0};
+    std::atomic<bool> sourceLost{false};  // told its data source is down: no more quotes
     std::mutex subMu;
     std::set<std::int32_t> subscribed;
 };
@@ -421,7 +422,7 @@ void FeedServer::PushNow() {
     }
     const std::int64_t now = Now();
     for (auto& c : cs) {
-        if (!c->alive || !c->loggedIn || c->kind != 0) continue;
+        if (!c->alive || !c->loggedIn || c->kind != 0 || c->sourceLost) continue;
         std::vector<std::int32_t> ids;
         if (opt_.pushAll) {
             for (const auto& p : Products()) ids.push_back(PackProductId(p.source));
@@ -529,6 +530,23 @@ void FeedServer::PushLoop() {
             }
         }
     }
+}
+
+int FeedServer::LoseDataSource() {
+    std::vector<std::shared_ptr<Conn>> cs;
+    {
+        std::lock_guard<std::mutex> l(mu_);
+        cs = conns_;
+    }
+    int told = 0;
+    const std::int32_t down = 0;
+    for (auto& c : cs) {
+        if (!c->alive || !c->loggedIn || c->kind != 0 || c->sourceLost.exchange(true)) continue;
+        std::vector<std::uint8_t> out;
+        AppendFrame(out, S_DATASRC_STATE, 0, &down, 4);
+        if (Write(*c, out)) ++told;
+    }
+    return told;
 }
 
 void FeedServer::DropAll() {

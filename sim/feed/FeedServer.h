@@ -53,6 +53,10 @@ public:
 
     // Test controls.
     void DropAll();
+    // The market connections open now lose the server's data source: each is told so and gets
+    // no more quotes, its link staying up; later connections have a source. Returns how many
+    // were told.
+    int LoseDataSource();
     void SetDelay(int ms) { delayMs_ = ms; }
     void SetRefuseLogin(bool refuse) { refuse_ = refuse; }
     // Sends raw bytes to every logged-in connection (for malformed-frame tests); with pauseAt

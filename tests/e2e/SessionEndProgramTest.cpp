@@ -33,40 +33,42 @@ protected:
     }
 };
 
-TEST_F(SessionEndProgram, TheReasonTheSessionEndedStandsInTheLoginWindow) {
-    const struct Case {
-        const char* name;
-        std::vector<std::string> brokerArgs;
-        int signal;       // what the broker is sent once the account's lists show
-        unsigned textId;  // the reason the login window tells
-    } cases[] = {
-        {"in use elsewhere", {"--gateway-kick-reason", "0"}, SIGUSR2, 11945},
-        {"not authorized", {"--gateway-kick-reason", "2"}, SIGUSR2, 9470},
-        {"password changed", {"--gateway-kick-reason", "3"}, SIGUSR2, 13054},
-        {"broker gone", {}, SIGTERM, 18300},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove_all(app_ / "log");
-        fs::create_directories(app_ / "log");
-        std::unique_ptr<ChildProcess> broker = StartBroker(c.brokerArgs);
-        const fs::path report = dir_.path() / (std::string("ended-") + std::to_string(c.textId));
-        ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--session-end", report.string()}, env_);
-        ASSERT_TRUE(program.Started());
-        ASSERT_TRUE(WaitFor([&] { return fs::exists(report.string() + ".up") || fs::exists(report); }, 240000)) << Logs();
-        ASSERT_TRUE(fs::exists(report.string() + ".up")) << kvz3test::ReadAll(report) << Logs();
-        broker->Signal(c.signal);
-        ASSERT_TRUE(WaitFor([&] { return fs::exists(report); }, 120000)) << Logs();
-        const auto facts = Facts(report);
-        ASSERT_EQ(facts.count("stuck"), 0u) << Logs();
-        EXPECT_EQ(facts.at("tip"), Text(c.textId, facts)) << Logs();
-        EXPECT_EQ(facts.at("frame"), "0") << "the main window is hidden behind the login window";
-        EXPECT_TRUE(program.Wait(60000));
-        EXPECT_EQ(program.ExitCode(), 0);
-        broker->Signal(SIGTERM);
-        EXPECT_TRUE(broker->Wait(20000));
-    }
+// Each reason in a program folder and with a broker of its own.
+struct EndCase {
+    const char* name;
+    std::vector<std::string> brokerArgs;
+    int signal;       // what the broker is sent once the account's lists show
+    unsigned textId;  // the reason the login window tells
+};
+
+class SessionEndReason : public SessionEndProgram, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(SessionEndReason, TheReasonTheSessionEndedStandsInTheLoginWindow) {
+    const EndCase& c = GetParam();
+    std::unique_ptr<ChildProcess> broker = StartBroker(c.brokerArgs);
+    const fs::path report = dir_.path() / "ended";
+    ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--session-end", report.string()}, env_);
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(report.string() + ".up") || fs::exists(report); }, 240000)) << Logs();
+    ASSERT_TRUE(fs::exists(report.string() + ".up")) << kvz3test::ReadAll(report) << Logs();
+    broker->Signal(c.signal);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(report); }, 120000)) << Logs();
+    const auto facts = Facts(report);
+    ASSERT_EQ(facts.count("stuck"), 0u) << Logs();
+    EXPECT_EQ(facts.at("tip"), Text(c.textId, facts)) << Logs();
+    EXPECT_EQ(facts.at("frame"), "0") << "the main window is hidden behind the login window";
+    EXPECT_TRUE(program.Wait(60000));
+    EXPECT_EQ(program.ExitCode(), 0);
+    broker->Signal(SIGTERM);
+    EXPECT_TRUE(broker->Wait(20000));
 }
+
+INSTANTIATE_TEST_SUITE_P(Reasons, SessionEndReason,
+                         ::testing::Values(EndCase{"InUseElsewhere", {"--gateway-kick-reason", "0"}, SIGUSR2, 11945},
+                                           EndCase{"NotAuthorized", {"--gateway-kick-reason", "2"}, SIGUSR2, 9470},
+                                           EndCase{"PasswordChanged", {"--gateway-kick-reason", "3"}, SIGUSR2, 13054},
+                                           EndCase{"BrokerGone", {}, SIGTERM, 18300}),
+                         [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 // The login disclaimer shown over a first login goes with that login's session: a forced log-out
 // while it waits for an answer takes it away, and the next login (the same account, at the login
@@ -178,6 +180,31 @@ TEST_F(SessionEndProgram, AfterASwitchTheSessionIsTheNewAccountsBoardLoginWindow
     const std::string kept = kvz3test::ReadAll(dir_.path() / "portfolios.tsv");
     EXPECT_NE(kept.find(std::string(sim::GatewayServer::kDemoLogin) + "\t" + doc({"101", "102"})), std::string::npos) << kept;
     EXPECT_EQ(kept.find(std::string(sim::GatewayServer::kRealLogin) + "\t" + doc({"101", "102"})), std::string::npos) << kept;
+}
+
+// The market server loses its data source while its link stays up (kvz3-sim's SIGHUP): the program
+// tests the market servers again and connects anew, to a link with a source; gold's quotes move
+// again and the status bar's lamp is lit.
+TEST_F(SessionEndProgram, AMarketServerThatLosesItsDataSourceIsLeftForOneThatHasIt) {
+    std::unique_ptr<ChildProcess> broker = StartBroker();
+    const fs::path report = dir_.path() / "source";
+    ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--source-loss", report.string()}, env_);
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(report.string() + ".up") || fs::exists(report); }, 240000)) << Logs();
+    ASSERT_TRUE(fs::exists(report.string() + ".up")) << kvz3test::ReadAll(report) << Logs();
+    broker->Signal(SIGHUP);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(report); }, 240000)) << Logs();
+    auto facts = Facts(report);
+    std::string told;
+    for (const auto& [k, v] : facts) told += k + "=" + v + "\n";
+    SCOPED_TRACE(told);
+    ASSERT_EQ(facts.count("stuck"), 0u) << "the loss was never told\n" << Logs();
+    EXPECT_EQ(facts["back"], "1") << "no market link with a source came back";
+    EXPECT_EQ(facts["lamp"], "1");
+    EXPECT_TRUE(program.Wait(60000));
+    EXPECT_EQ(program.ExitCode(), 0);
+    broker->Signal(SIGTERM);
+    EXPECT_TRUE(broker->Wait(20000));
 }
 
 }  // namespace

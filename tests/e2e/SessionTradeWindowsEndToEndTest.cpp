@@ -15,6 +15,7 @@
 #include "DemoBrokerFixture.h"
 #include "GoldTrade.h"
 #include "Gold/GoldTrader/DlgAccount.h"
+#include "Gold/GoldTrader/DlgTradeSetting.h"
 #include "Gold/GoldTrader/DlgFlashTradeShow.h"
 #include "Gold/GoldTrader/DlgIndent.h"
 #include "Gold/GoldTrader/DlgIntrest.h"
@@ -234,9 +235,12 @@ TEST_F(SessionWindowsE2E, WindowsLeftOpenAcrossASwitchAreGoneAndSendNothing) {
     ASSERT_TRUE(host.AccountSummary()->IsWindowVisible());
     host.ShowSwapHistory();
     ASSERT_TRUE(host.SwapHistory()->IsWindowVisible());
+    // And the trade settings, whose OK would write the first account's choices into the second's.
+    host.ShowTradeSettings();
+    ASSERT_TRUE(host.SettingsDlg() && host.SettingsDlg()->IsWindowVisible());
 
     dlg->SwitchLoginEx(0, u"demo2", u"second-pass");
-    for (CWnd* w : std::initializer_list<CWnd*>{close, host.StopDlg(), host.AccountSummary(), host.SwapHistory()})
+    for (CWnd* w : std::initializer_list<CWnd*>{close, host.StopDlg(), host.AccountSummary(), host.SwapHistory(), host.SettingsDlg()})
         EXPECT_FALSE(w->IsWindowVisible());
     ASSERT_TRUE(platform::PumpUntil(
         [&] { return dlg->GetAccountId() == second.accountId && dlg->MainWindowShown() && dlg->PositionsLoaded(); }, kEventWaitMs));
