@@ -366,7 +366,7 @@ TEST_F(LanguageSkinSwitch, TheScreenShowsTheSwitchAtOnce) {
         long long sum = 0;
         for (int y = 0; y < arrow.height; ++y)
             for (int x = 0; x < arrow.width; ++x) sum += Luma(arrow.Pixel(x, y));
-        const long long arrowLuma = arrow.width * arrow.height ? sum / (arrow.width * arrow.height) : -1;
+        const long long arrowLuma = arrow.width > 0 && arrow.height > 0 ? sum / (arrow.width * arrow.height) : -1;
         if (skin == 1) {
             EXPECT_GT(Luma(header), 150) << std::hex << header;
             EXPECT_GT(Luma(under), 150) << std::hex << under;

@@ -1584,6 +1584,23 @@ TEST_F(BoardDialogsTest, MiniModeShowsTheAccountAndTheWatchListAndGoesBack) {
             EXPECT_GT(ink, 8) << "skin " << white << " button " << id << " on luma " << back << " " << when;
         };
         for (int id : {6503, 6504, 6505}) inked(pic, id, "as made");
+        // The row chosen with the mouse: its name stands out from the selection's ground.
+        {
+            CtrlDll::CGridCtrl2& grid = mini->Grid();
+            CRect cell;
+            ASSERT_TRUE(grid.GetCellRect(1, 0, &cell));
+            platform::testinput::SendClick(grid.GetSafeHwnd(), cell.CenterPoint());
+            platform::PumpPending();
+            const Pic chosen = Picture(*mini);
+            CRect g;
+            grid.GetWindowRect(&g);
+            cell.OffsetRect(g.left - window.left, g.top - window.top);
+            const int ground = luma(chosen.At(cell.right - 2, cell.top + 1));
+            int ink = 0;
+            for (int y = cell.top + 1; y < cell.bottom - 1; ++y)
+                for (int x = cell.left + 1; x < cell.right - 1; ++x) ink += std::abs(luma(chosen.At(x, y)) - ground) > 60;
+            EXPECT_GT(ink, 20) << "skin " << white << ": the chosen row's name on luma " << ground;
+        }
         // Folded and opened again, hidden and shown again with the mouse: the pictures the two
         // buttons change to read on this skin's face too (a fold left a blank square in the black
         // skin, and the next entry into mini mode showed it).
