@@ -199,6 +199,15 @@ TEST_F(TradePaneFrameTest, ThePanesDockAndCloseButtonsWearTheSkinOfTheMoment) {
         ASSERT_TRUE(dock->GetFloatWnd().IsWindowVisible());
         EXPECT_EQ(face(&dock->GetFloatWnd(), 20002), want) << "the floating window's dock button";
         EXPECT_EQ(face(&dock->GetFloatWnd(), 20003), want) << "its close button";
+        // Switched while it floats: it follows at once.
+        const UINT other = skin == ID_SKIN_FIRST ? ID_SKIN_FIRST + 1 : ID_SKIN_FIRST;
+        frame_->SendMessage(WM_COMMAND, other, 0);
+        platform::PumpPending();
+        const COLORREF otherFace = other == ID_SKIN_FIRST ? CSkinButton::kFace[0] : 0xDDDDDDu;
+        EXPECT_EQ(face(&dock->GetFloatWnd(), 20002), otherFace) << "switched while floating";
+        EXPECT_EQ(face(&dock->GetFloatWnd(), 20003), otherFace);
+        frame_->SendMessage(WM_COMMAND, skin, 0);
+        platform::PumpPending();
     }
     dock->Show(CPaneManager::STATE_DOCKED, panel);
     frame_->SendMessage(WM_COMMAND, ID_SKIN_FIRST, 0);

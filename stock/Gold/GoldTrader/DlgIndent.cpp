@@ -30,6 +30,7 @@
 #include "platform/Brush.h"
 #include "platform/Cursor.h"
 #include "platform/DcBatch.h"
+#include "platform/MessageQueue.h"
 #include "platform/PaintDc.h"
 #include "platform/Pen.h"
 #include "platform/PostCoalesced.h"
@@ -732,6 +733,9 @@ void CDlgIndent::ApplySkin() {
     m_gridChiCang.SetCellButtonBitmap(&m_bmpCellButton[white]);
     m_gridGuaDan.SetCellButtonBitmap(&m_bmpCellButton[white]);
     if (m_pTop) m_pTop->ApplySkin();
+    // A floating pane's window (caption and buttons) takes the skin too.
+    if (HWND pm = CDlgIndentTop::GetPaneManager(); pm && m_nPaneState == PANE_FLOATING && GetSafeHwnd())
+        ::PostMessageW(pm, WM_SHOW_TRADE_PANE, 180, reinterpret_cast<LPARAM>(GetSafeHwnd()));
     m_bAccountDirty = true;
     if (GetSafeHwnd()) {
         // The rows take the new skin's colours by being written again; then every list is painted
