@@ -1780,7 +1780,9 @@ TEST_F(BoardDialogsTest, MiniModeThePickedRowReadsInEitherSkin) {
                                       return a.second < b.second;
                                   })->first;
             // The name and change columns take the picked background; the prices keep their own.
-            if (c == 0 || c == 3) EXPECT_EQ(back, picked) << "column " << c;
+            if (c == 0 || c == 3) {
+                EXPECT_EQ(back, picked) << "column " << c;
+            }
             int ink = 0;
             for (const auto& [colour, n] : counts) ink += std::abs(luma(colour) - luma(back)) > 90 ? n : 0;
             EXPECT_GT(ink, 8) << "column " << c << " text that reads on " << std::hex << back;
