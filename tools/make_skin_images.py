@@ -472,6 +472,10 @@ def images():
     # 607, move right 608, zoom out 609, zoom in 610, crosshair 670.
     for rid, kind in ((606, "pen"), (607, "left"), (608, "right"), (609, "minus"), (610, "plus"), (670, "cross")):
         bmp(rid, menu_glyph(kind))
+    # And beside the items that have no tool picture of their own: move to the last bar 53200,
+    # the left (quote board) and right (tick list) indents 53201 and 53202.
+    for rid, kind in ((53200, "last"), (53201, "indentleft"), (53202, "indentright")):
+        bmp(rid, menu_glyph(kind))
     # Two pictures under one id would leave one window with the other's picture.
     seen = {}
     for kind, rid, _, _ in res:
@@ -704,9 +708,9 @@ def overflow_strip():
 
 def menu_glyph(kind):
     # A 16x16 picture beside an overflow-menu item of the chart title bar, on the colour key; a
-    # mid grey-blue that reads on light and dark menus.
+    # mid grey-blue that reads on light and dark menus (3:1 on white and on the darkest kit menu).
     c = Canvas(16, 16, MAGENTA)
-    pen = (0x4A, 0x6A, 0x9A, 255)
+    pen = (0x5A, 0x7E, 0xB4, 255)
     if kind == "left":
         c.line(10, 3, 5, 8, pen, 2)
         c.line(5, 8, 10, 13, pen, 2)
@@ -722,6 +726,19 @@ def menu_glyph(kind):
     elif kind == "cross":
         c.line(8, 1, 8, 14, pen, 1)
         c.line(1, 8, 14, 8, pen, 1)
+    elif kind == "last":
+        # An arrow to a bar: the chart moves to its newest bar.
+        c.line(2, 8, 10, 8, pen, 1)
+        c.line(7, 5, 10, 8, pen, 1)
+        c.line(7, 11, 10, 8, pen, 1)
+        c.rect(12, 3, 14, 14, pen)
+    elif kind in ("indentleft", "indentright"):
+        # A frame with its side panel drawn full: the panel the item shows or hides.
+        c.frame(1, 2, 15, 14, pen)
+        if kind == "indentleft":
+            c.rect(2, 3, 6, 13, pen)
+        else:
+            c.rect(10, 3, 14, 13, pen)
     else:
         c.line(3, 13, 12, 4, pen, 2)
         c.line(2, 14, 5, 14, pen, 1)

@@ -105,7 +105,7 @@ CTitleWnd::CTitleWnd() {
     std::copy(std::begin(face), std::end(face), lf.lfFaceName);
     m_titleFont.CreateFontIndirect(&lf);
     RegisterSkinImages();
-    for (UINT id : {606u, 607u, 608u, 609u, 610u, 670u}) {
+    for (UINT id : {606u, 607u, 608u, 609u, 610u, 670u, kMenuLastBitmap, kMenuIndentLeftBitmap, kMenuIndentRightBitmap}) {
         auto bmp = std::make_unique<CBitmap>();
         if (bmp->LoadBitmap(id)) m_menuBitmaps[id] = std::move(bmp);
     }
@@ -119,6 +119,9 @@ UINT CTitleWnd::GetMenuBitmapId(int id) {
         case 18: case 31: return 610;
         case 21: case 27: case 34: return 670;
         case 26: return 606;
+        case 36: return kMenuLastBitmap;
+        case 37: return kMenuIndentLeftBitmap;
+        case 38: return kMenuIndentRightBitmap;
         default: return 0;
     }
 }
@@ -681,6 +684,11 @@ void CTitleWnd::ShowOverflowMenu() {
     if (m_bIndentsHidden) {
         AppendMenuW(menu, MF_STRING, 38, TitleWndText(10880).GetString());
         AppendMenuW(menu, MF_STRING, 39, TitleWndText(10876).GetString());
+        for (UINT command : {38u, 39u}) {
+            const auto picture = m_menuBitmaps.find(GetMenuBitmapId(static_cast<int>(command) - 1));
+            if (picture != m_menuBitmaps.end())
+                SetMenuItemBitmaps(menu, command, MF_BYCOMMAND, *picture->second, *picture->second);
+        }
     }
     POINT pt{m_nWidth - 30, m_nHeight};
     if (m_pScreen && m_pScreen->GetSafeHwnd()) m_pScreen->ClientToScreen(&pt);

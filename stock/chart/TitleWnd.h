@@ -95,7 +95,9 @@ public:
     void ApplyTheme();
     void GetLinkButtonRect(RECT* out) const;
     static CString GetToolButtonTip(int id, bool afterLanguageChange = false);
-    // The bitmap resource shown beside a tool's overflow-menu item (0: none).
+    // The bitmap resource shown beside a tool's overflow-menu item (0: none); the ids 36 (move to
+    // last), 37 and 38 (the indents) have pictures of their own for the menu only.
+    static constexpr UINT kMenuLastBitmap = 53200, kMenuIndentLeftBitmap = 53201, kMenuIndentRightBitmap = 53202;
     static UINT GetMenuBitmapId(int id);
     int CalcOverflowCount() const;
 

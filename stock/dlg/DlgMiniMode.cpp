@@ -510,7 +510,9 @@ void CDlgMiniMode::StyleRow(int r) {
         m_grid.SetItemFont(r, c, &lf);
         m_grid.SetItemBkColour(r, c, DlgMiniModeKind(r % 2 == 0 ? 95 : 97));
         m_grid.SetItemFgColour(r, c, DlgMiniModeKind(98));
-        m_grid.SetItemSelectedFgColour(r, c, DlgMiniModeKind(101));
+        // A picked row keeps the rows' text colour on the picked background: kind 101 is the
+        // text of a newly made grid, white on the white skin, where the picked background is pale.
+        m_grid.SetItemSelectedFgColour(r, c, DlgMiniModeKind(98));
         m_grid.SetItemSelectedBkColour(r, c, DlgMiniModeKind(100));
         m_grid.SetItemFormat(r, c, 0x8024);
     }

@@ -351,6 +351,48 @@ TEST_F(OrderWindowTest, TheLotPresetsWearThePresetPictureOfTheSkin) {
     win.SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
 }
 
+// Every picture button stands on the window's body: the rounded corners of the tabs, OK, Cancel
+// and the lot presets show the body, and the details chevron reads on it, in either skin and
+// through a skin switch at run time.
+TEST_F(OrderWindowTest, ThePictureButtonsStandOnTheWindowsBody) {
+    CColorManager* cm = CColorManager::GetInstance();
+    const int saved = cm->m_nSkin;
+    auto luma = [](COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; };
+    ASSERT_TRUE(win.m_btnPresets[0].IsWindowVisible());
+    ASSERT_TRUE(win.m_btnExpand.IsWindowVisible());
+    for (int skin : {1, 0, 1}) {
+        cm->m_nSkin = skin;
+        win.SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
+        platform::PumpPending();
+        const COLORREF body = cm->GetColor(107);
+        const struct {
+            CPngButtonEx* b;
+            const char* name;
+        } buttons[] = {{&win.m_btnMarketTab, "market tab"}, {&win.m_btnPendTab, "pending tab"}, {&win.m_btnOk, "OK"},
+                       {&win.m_btnCancel, "Cancel"},        {&win.m_btnPresets[0], "preset"},  {&win.m_btnExpand, "details"}};
+        for (const auto& b : buttons) {
+            SCOPED_TRACE(testing::Message() << "skin " << skin << " " << b.name);
+            platform::WindowImage image;
+            ASSERT_TRUE(platform::RenderWindow(b.b->GetSafeHwnd(), image));
+            for (CPoint p : {CPoint(0, 0), CPoint(image.width - 1, 0), CPoint(0, image.height - 1), CPoint(image.width - 1, image.height - 1)})
+                EXPECT_EQ(image.Pixel(p.x, p.y), body) << std::hex << "corner " << p.x << "," << p.y;
+        }
+        // The chevron: a mark that stands out from the body.
+        platform::WindowImage chevron;
+        ASSERT_TRUE(platform::RenderWindow(win.m_btnExpand.GetSafeHwnd(), chevron));
+        int marked = 0;
+        for (int y = 0; y < chevron.height; ++y)
+            for (int x = 0; x < chevron.width; ++x) marked += std::abs(luma(chevron.Pixel(x, y)) - luma(body)) > 90;
+        EXPECT_GT(marked, 6) << "skin " << skin;
+        const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+        const std::string folder = std::string(dir ? dir : "artefacts") + "/orderdlg";
+        std::filesystem::create_directories(folder);
+        platform::RenderWindowToPng(win.GetSafeHwnd(), folder + "/buttons_on_body_" + (skin ? "white" : "black") + ".png");
+    }
+    cm->m_nSkin = saved;
+    win.SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
+}
+
 // The direction radios wear the radio pictures on the window's body in either skin, the chosen
 // side's name on its own colour (Buy kind 122, Sell kind 123), through a skin switch at run time.
 TEST_F(OrderWindowTest, TheDirectionRadiosTakeTheSkinsColoursAndPictures) {

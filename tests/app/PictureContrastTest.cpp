@@ -116,6 +116,23 @@ const Picture kPictures[] = {
     {"login close", ResType::Png, 0, "img/btn-close.png", 3, true, kBothSkins, Fixed(0x5C311D, 0x5C311D), false, false},
     {"login minimise", ResType::Bitmap, 0, "img/login-min.bmp", 2, true, kBothSkins, Fixed(0xBA5F2A, 0xBA5F2A), true, false},
     {"login close", ResType::Bitmap, 0, "img/login-close.bmp", 2, true, kBothSkins, Fixed(0xBA5F2A, 0xBA5F2A), true, false},
+    // The order window's details chevron, on the window's body (kind 109 of the trade windows,
+    // entry 107 of the set).
+    {"order details open", ResType::Png, 691, nullptr, 3, true, kBlackSkin, Kind(107), false, false},
+    {"order details open", ResType::Png, 692, nullptr, 3, true, kWhiteSkin, Kind(107), false, false},
+    {"order details folded", ResType::Png, 693, nullptr, 3, true, kBlackSkin, Kind(107), false, false},
+    {"order details folded", ResType::Png, 694, nullptr, 3, true, kWhiteSkin, Kind(107), false, false},
+    // The chart title bar's overflow-menu pictures, keyed, on the darkest menu a kit style gives
+    // (0x2E2E2E) and on a white one: a menu's ground follows the kit style, not the skin.
+    {"menu drawing tools", ResType::Bitmap, 606, nullptr, 1, true, kBothSkins, Fixed(0x2E2E2E, 0xFFFFFF), true, false},
+    {"menu move left", ResType::Bitmap, 607, nullptr, 1, true, kBothSkins, Fixed(0x2E2E2E, 0xFFFFFF), true, false},
+    {"menu move right", ResType::Bitmap, 608, nullptr, 1, true, kBothSkins, Fixed(0x2E2E2E, 0xFFFFFF), true, false},
+    {"menu zoom out", ResType::Bitmap, 609, nullptr, 1, true, kBothSkins, Fixed(0x2E2E2E, 0xFFFFFF), true, false},
+    {"menu zoom in", ResType::Bitmap, 610, nullptr, 1, true, kBothSkins, Fixed(0x2E2E2E, 0xFFFFFF), true, false},
+    {"menu crosshair", ResType::Bitmap, 670, nullptr, 1, true, kBothSkins, Fixed(0x2E2E2E, 0xFFFFFF), true, false},
+    {"menu move to last", ResType::Bitmap, 53200, nullptr, 1, true, kBothSkins, Fixed(0x2E2E2E, 0xFFFFFF), true, false},
+    {"menu left indent", ResType::Bitmap, 53201, nullptr, 1, true, kBothSkins, Fixed(0x2E2E2E, 0xFFFFFF), true, false},
+    {"menu right indent", ResType::Bitmap, 53202, nullptr, 1, true, kBothSkins, Fixed(0x2E2E2E, 0xFFFFFF), true, false},
     // The trade lists' cell buttons, over the lists' rows.
     // The network tip's close button on its bubble (the tip's colour kind 21).
     {"network tip close", ResType::Bitmap, 440, nullptr, 3, true, kBothSkins, Kind(19), true, false},

@@ -1759,6 +1759,58 @@ TEST_F(BoardDialogsTest, MiniModeWatchListProductQuotedLaterGetsItsRow) {
     CDataBase::SetPostHook(&PostLog::Hook);
 }
 
+// The row a click picks in the mini window's list reads in either skin, also after a skin switch
+// while the window stands: its text stands out from the picked row's background (it was white on
+// pale blue on the white skin).
+TEST_F(BoardDialogsTest, MiniModeThePickedRowReadsInEitherSkin) {
+    zx().SetBlockItems(myBoard, {gold, euro});
+    ShowMiniMode(true);
+    CDlgMiniMode* mini = CDlgMiniMode::GetInstance();
+    ASSERT_NE(mini, nullptr);
+    ASSERT_GE(mini->Grid().GetRowCount(), 3);
+    const auto luma = [](COLORREF c) {
+        return static_cast<int>(((c & 0xFF) * 299 + ((c >> 8) & 0xFF) * 587 + ((c >> 16) & 0xFF) * 114) / 1000);
+    };
+    for (bool white : {true, false, true}) {
+        SCOPED_TRACE(white ? "white" : "black");
+        // The skin switch as the frame makes it: both settings change, then the settings notice.
+        CConfig::GetInstance()->m_nSkin = white ? 1 : 0;
+        CColorManager::GetInstance()->m_nSkin = white ? 1 : 0;
+        mini->SendMessage(WM_DATA_UPDATE, 16, 0);
+        Pump();
+        CtrlDll::CGridCtrl2& grid = mini->Grid();
+        ASSERT_GE(grid.GetRowCount(), 3);
+        CRect cell;
+        ASSERT_TRUE(grid.GetCellRect(1, 0, &cell));
+        platform::testinput::SendClick(grid.GetSafeHwnd(), cell.CenterPoint());
+        Pump();
+        ASSERT_TRUE(grid.IsCellSelected(1, 0));
+        const Pic pic = Picture(grid);
+        KeepArtefact(Picture(*mini), white ? "mini_mode_picked_white" : "mini_mode_picked_black");
+        const COLORREF picked = CColorManager::GetInstance()->GetColor(100);
+        for (int c = 0; c < 4; ++c) {
+            ASSERT_TRUE(grid.GetCellRect(1, c, &cell));
+            std::map<COLORREF, int> counts;
+            for (int y = cell.top + 1; y < cell.bottom - 1; ++y)
+                for (int x = cell.left + 1; x < cell.right - 1; ++x) ++counts[pic.At(x, y)];
+            const COLORREF back = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                                      return a.second < b.second;
+                                  })->first;
+            // The name and change columns take the picked background; the prices keep their own.
+            if (c == 0 || c == 3) {
+                EXPECT_EQ(back, picked) << "column " << c;
+            }
+            int ink = 0;
+            for (const auto& [colour, n] : counts) ink += std::abs(luma(colour) - luma(back)) > 90 ? n : 0;
+            EXPECT_GT(ink, 8) << "column " << c << " text that reads on " << std::hex << back;
+        }
+    }
+    CConfig::GetInstance()->m_nSkin = 0;
+    CColorManager::GetInstance()->m_nSkin = 0;
+    mini->ApplySkin();
+    mini->SendMessage(WM_MINI_BACK, 0, 0);
+}
+
 TEST_F(BoardDialogsTest, MiniModeValuesAreDashesOfflineAndStarsWhenHidden) {
     CTradeData::GetInstance()->m_Account.Balance = 200;
     CState::GetInstance()->m_nTradeNetState = 0;

@@ -116,8 +116,8 @@ TEST_F(ChartPanelsTest, ToolButtonsGiveWayToTheOverflowMenuAsTheBarNarrows) {
     EXPECT_EQ(items[2].first, 38u);
     EXPECT_EQ(items[3].first, 39u);
 
-    // 410 px: no slot at all: no tool is shown and all seven rows are in the menu, each tool
-    // with its picture beside it (both check states); indents and Move To Last without. The
+    // 410 px: no slot at all: no tool is shown and all seven rows are in the menu, each item
+    // with its picture beside it (both check states), Move To Last and the indents too. The
     // linkage button still stands.
     view->MoveWindow(CRect(0, 0, 412, 502));
     EXPECT_EQ(t.m_nOverflow, 11);
@@ -154,7 +154,9 @@ TEST_F(ChartPanelsTest, ToolButtonsGiveWayToTheOverflowMenuAsTheBarNarrows) {
     EXPECT_EQ(items[0].second, CTextRes::GetInstance()->LoadStringW(13543));
     items.erase(items.begin());
     const std::pair<UINT, UINT> expected[] = {{22, 670}, {17, 607}, {16, 608}, {19, 610}, {18, 609},
-                                              {37, 0},   {27, 606}, {38, 0},   {39, 0}};
+                                              {37, CTitleWnd::kMenuLastBitmap},        {27, 606},
+                                              {38, CTitleWnd::kMenuIndentLeftBitmap},  {39, CTitleWnd::kMenuIndentRightBitmap}};
+    std::vector<std::vector<std::uint32_t>> seen;
     for (const auto& [command, resource] : expected) {
         const auto [unchecked, checked] = pictures[command];
         EXPECT_EQ(unchecked, checked) << command;
@@ -166,6 +168,8 @@ TEST_F(ChartPanelsTest, ToolButtonsGiveWayToTheOverflowMenuAsTheBarNarrows) {
         CBitmap named;
         ASSERT_TRUE(named.LoadBitmap(resource)) << resource;
         EXPECT_EQ(pixels(unchecked), pixels(named)) << "item " << command << " shows bitmap " << resource;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), pixels(named)), 0) << "item " << command << " has a picture of its own";
+        seen.push_back(pixels(named));
     }
 
     // The folded price-line item opens the price-line menu under the overflow button.

@@ -207,7 +207,6 @@ BOOL CDlgOdd::OnInitDialog() {
     auto button = [&](CPngButtonEx& b, const CString& text, UINT id, UINT msg, UINT png, CRect rc) {
         b.Create(text.GetString(), rc, this, id, msg);
         b.m_image.SetImage(png, 3, 1, u"png");
-        b.m_crBack = 0x000000;
         b.m_crText = white ? 0x333333 : 0xFFFFFF;
         b.m_pFont = &m_textFont;
     };
@@ -278,6 +277,7 @@ BOOL CDlgOdd::OnInitDialog() {
     }
     button(m_btnExpand, CString(), 3001, kExpandMsg, 693, CRect(0, 0, 24, 22));
     ApplyExpandImage();
+    GroundButtons();
     ApplyWindowSize();
     SetCaption();
     CRect client;
@@ -310,6 +310,8 @@ void CDlgOdd::ChangeSkin() {
     skin(m_btnOk, true);
     skin(m_btnSending, true);
     UpdateOkButtonImage();
+    ApplyExpandImage();
+    GroundButtons();
     SkinRadios();
     // The lists take the skin's face.
     for (CTradeComboboxEx* c : {&m_comboPendType, &m_comboProduct, &m_comboExpiry}) {
@@ -1509,10 +1511,23 @@ void CDlgOdd::PlaceButtons(int cx, int cy) {
 }
 
 void CDlgOdd::ApplyExpandImage() {
-    const bool whiteTheme = CUserUsageHabit::GetInstance()->m_nTheme == 1;
-    m_btnExpand.m_image.SetImage(m_bExpanded ? (whiteTheme ? 692 : 691) : (whiteTheme ? 694 : 693), 3, 1, u"png");
+    // The window's skin, as every other picture of it: the chevron is drawn for that body.
+    const bool white = CColorManager::GetInstance()->m_nSkin == 1;
+    m_btnExpand.m_image.SetImage(m_bExpanded ? (white ? 692 : 691) : (white ? 694 : 693), 3, 1, u"png");
     m_btnExpand.m_crText = tradedlg::Colour(109);
     if (m_btnExpand.GetSafeHwnd()) m_btnExpand.Invalidate(FALSE);
+}
+
+void CDlgOdd::GroundButtons() {
+    const COLORREF body = tradedlg::Colour(109);
+    for (CPngButtonEx* b : {&m_btnMarketTab, &m_btnPendTab, &m_btnOk, &m_btnCancel, &m_btnSending, &m_btnExpand}) {
+        b->m_crBack = b->m_crPressedBack = body;
+        if (b->GetSafeHwnd()) b->Invalidate(FALSE);
+    }
+    for (CPngButtonEx& b : m_btnPresets) {
+        b.m_crBack = b.m_crPressedBack = body;
+        if (b.GetSafeHwnd()) b.Invalidate(FALSE);
+    }
 }
 
 void CDlgOdd::OnExpandButton() {

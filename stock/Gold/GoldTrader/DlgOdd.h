@@ -345,6 +345,8 @@ private:
     void PlaceControls(int cx, int cy);
     void PlaceButtons(int cx, int cy);
     void ApplyExpandImage();
+    // The picture buttons' rounded corners and clear parts show the window's body.
+    void GroundButtons();
     void SetPipsMode(bool pips, bool convert);
     double StopReference() const;
     CString PipsText(double pips) const;
