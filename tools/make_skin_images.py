@@ -401,6 +401,16 @@ def images():
         c.line(4, 4, 9, 9, rgb(cross), 2)
         c.line(9, 4, 4, 9, rgb(cross), 2)
         bmp(rid, c)
+    # The batch close list's tick boxes, 13 x 13 side by side on the colour key: ticked (image 0)
+    # and empty (image 1). A light box with a grey edge, so it reads on either skin's rows.
+    c = Canvas(26, 13, MAGENTA)
+    for i in range(2):
+        c.rect(i * 13, 0, i * 13 + 13, 13, rgb(0x8A8A8A))
+        c.rect(i * 13 + 1, 1, i * 13 + 12, 12, WHITE)
+    tick = (0x35, 0x99, 0xE3, 255)
+    c.line(3, 6, 5, 9, tick, 2)
+    c.line(5, 9, 10, 3, tick, 2)
+    bmp(1670, c)
     # The live-room pop-up's buttons on its blue band: fold (a bar), unfold (a box), close (a cross);
     # 23 x 23, three states stacked as the skin buttons cut them (normal, hovered, pressed).
     for rid, kind in ((771, "fold"), (774, "unfold"), (775, "close")):

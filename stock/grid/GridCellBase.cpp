@@ -5,6 +5,7 @@
 #include "grid/GridCtrl.h"
 #include "grid/GridDefaultCell.h"
 #include "platform/Cursor.h"
+#include "platform/ImageList.h"
 #include "platform/Pen.h"
 #include "platform/SysColor.h"
 #include "platform/PaintDc.h"
@@ -144,8 +145,22 @@ BOOL CGridCellBase::OnSetCursor() {
     return TRUE;
 }
 
+// The size of the cell's image when the grid's image list holds it.
+bool CGridCellBase::ListedImageSize(CSize* size) const {
+    CGridCtrl* grid = GetGrid();
+    CImageList* list = grid ? grid->GetImageList() : nullptr;
+    const int image = GetImage();
+    if (!list || image < 0 || image >= list->GetImageCount()) return false;
+    int cx = 0, cy = 0;
+    if (!list->GetImageSize(&cx, &cy)) return false;
+    *size = CSize(cx, cy);
+    return true;
+}
+
 BOOL CGridCellBase::GetTextRect(LPRECT rect) {
-    // This program gives its grids no image list, so no cell image takes room.
+    // The text starts after the cell's image.
+    CSize image;
+    if (rect && ListedImageSize(&image)) rect->left += image.cx + 1 + static_cast<int>(GetMargin());
     return TRUE;
 }
 
@@ -194,6 +209,12 @@ CSize CGridCellBase::GetTextExtent(LPCTSTR text, CDC* dc) {
 
 CSize CGridCellBase::GetCellExtent(CDC* dc) {
     CSize size = GetTextExtent(GetText(), dc);
+    CSize image;
+    if (ListedImageSize(&image)) {
+        const int margin = static_cast<int>(GetMargin());
+        size.cx += image.cx + (size.cx > 2 * margin ? margin : 0);
+        size.cy = std::max<int>(size.cy, image.cy + 2 * margin);
+    }
     size.cx += 1;
     size.cy += 1;
     if (IsFixed()) {
@@ -375,6 +396,14 @@ BOOL CGridCellBase::Draw(CDC* dc, int row, int col, CRect rect, BOOL eraseBk) {
     }
 
     if (CFont* font = GetFontObject()) dc->SelectObject(font);
+
+    // The cell's image, centred where the cell has room for it (the colour key shows through).
+    CSize image;
+    if (ListedImageSize(&image)) {
+        const int x = image.cx < rect.Width() ? rect.left + (rect.Width() - image.cx) / 2 : rect.left;
+        const int y = image.cy < rect.Height() ? rect.top + (rect.Height() - image.cy) / 2 : rect.top;
+        grid->GetImageList()->Draw(dc, GetImage(), CPoint(x, y), ILD_TRANSPARENT);
+    }
 
     const int margin = static_cast<int>(GetMargin());
     rect.DeflateRect(margin, 0);

@@ -134,6 +134,8 @@ public:
     // Drawing (never keeps GDI objects between calls).
     virtual BOOL Draw(CDC* dc, int row, int col, CRect rect, BOOL eraseBk = TRUE);
     virtual BOOL GetTextRect(LPRECT rect);
+    // The size of the cell's image when the grid's image list holds it; false when none draws.
+    bool ListedImageSize(CSize* size) const;
     virtual BOOL GetTipTextRect(LPRECT rect) { return GetTextRect(rect); }
     virtual CSize GetTextExtent(LPCTSTR text, CDC* dc = nullptr);
     virtual CSize GetCellExtent(CDC* dc);

@@ -34,6 +34,8 @@ public:
     virtual BOOL IsDragging() const = 0;
 };
 
+class CImageList;
+
 using PFNLVCOMPARE = int (*)(LPARAM cell1, LPARAM cell2, LPARAM lParam);
 
 class CGridCtrl : public CWnd {
@@ -213,6 +215,8 @@ public:
     BOOL SetItemData(int row, int col, LPARAM data);
     LPARAM GetItemData(int row, int col) const;
     BOOL SetItemImage(int row, int col, int image);
+    void SetImageList(CImageList* list) { m_pImageList = list; }
+    CImageList* GetImageList() const { return m_pImageList; }
     BOOL SetItemFormat(int row, int col, UINT format);
     COLORREF GetItemBkColour(int row, int col) const;
     COLORREF GetItemFgColour(int row, int col) const;
@@ -382,7 +386,8 @@ public:
     BOOL m_bScrollBarOverHeader = FALSE;
     BOOL m_bPrintColour = TRUE;
     BOOL m_bWysiwygPrinting = FALSE;
-    void* m_pImageList = nullptr;  // no image list in this program; images never draw
+    // The cells' pictures by index (SetItemImage); not owned. Null: no cell image draws.
+    CImageList* m_pImageList = nullptr;
     // The owner keeps the rows and the grid shows a window of them (row requests).
     BOOL m_bVirtualMode = FALSE;
 

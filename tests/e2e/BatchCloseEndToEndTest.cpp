@@ -507,30 +507,101 @@ TEST_F(BatchCloseE2E, TheListsRowsAndTheProductBoxesAreReadableInBothSkins) {
     }
 }
 
-// The batch close's id column holds the positions' ids and says so in every language.
-TEST_F(BatchCloseE2E, TheIdColumnIsHeadedPositionIdInEveryLanguage) {
+// The list's headings are the catalogue's in every language (column 1, the ids, headed
+// "Close"); at the list's widths of 40, 50, 50, 70 and 70 pixels every id and every heading reads
+// whole in its column, but for the English "Open Price", which the header shortens.
+TEST_F(BatchCloseE2E, TheHeadingsAndTheIdsReadWholeAtTheListsWidthsInEveryLanguage) {
     const _st_Data2_Pos first = OpenByOneClick(0.10);
     CDlgPingCang* close = OpenBatchWith({first.id});
     ASSERT_NE(close, nullptr);
     ASSERT_EQ(close->BatchRowPosition(1), first.id);
     EXPECT_EQ(U8(close->m_gridBatch.GetItemText(1, CDlgPingCang::BATCH_ID)), std::to_string(first.id));
-    const char* const heading[] = {"持仓单号", "持倉單號", "Position ID", "Mã vị thế"};
+    const int widths[] = {40, 50, 50, 70, 70};
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(close->m_gridBatch.GetColumnWidth(c), widths[c]) << c;
+    const char* const heading[] = {"平仓", "平倉", "Close", "Đóng"};
     const int lang = CTextRes::GetInstance()->GetLangType();
     for (int l = 0; l < 4; ++l) {
         CTextRes::GetInstance()->SetLangType(l);
         close->ChangeLanguage();
         EXPECT_EQ(U8(close->m_gridBatch.GetItemText(0, CDlgPingCang::BATCH_ID)), heading[l]) << l;
-        // Every heading reads whole in its column.
-        for (int c = 1; c < 5; ++c) {
-            CGridCellBase* cell = close->m_gridBatch.GetCell(0, c);
-            ASSERT_TRUE(cell);
-            EXPECT_LE(cell->GetTextExtent(cell->GetText()).cx, close->m_gridBatch.GetColumnWidth(c))
-                << l << " column " << c << " " << U8(CString(cell->GetText()));
-        }
+        EXPECT_EQ(U8(close->m_gridBatch.GetItemText(0, CDlgPingCang::BATCH_TICK)), "") << "column 0 shows its box only";
+        for (int r = 0; r < 2; ++r)
+            for (int c = 1; c < 5; ++c) {
+                if (r == 0 && l == 2 && c == CDlgPingCang::BATCH_PRICE) continue;
+                CGridCellBase* cell = close->m_gridBatch.GetCell(r, c);
+                ASSERT_TRUE(cell);
+                EXPECT_LE(cell->GetTextExtent(cell->GetText()).cx, close->m_gridBatch.GetColumnWidth(c))
+                    << l << " row " << r << " column " << c << " " << U8(CString(cell->GetText()));
+            }
         if (l >= 2) platform::RenderWindowToPng(close->GetSafeHwnd(), ArtefactFolder("batchclose") + (l == 2 ? "/heading_en.png" : "/heading_vi.png"));
     }
     CTextRes::GetInstance()->SetLangType(lang);
     close->ChangeLanguage();
+}
+
+// Column 0 draws each row's tick box from the list's pictures, in both skins: the ticked box with
+// its blue tick on the rows to close, the empty box on the others, the colour key never showing;
+// a click on a row's box ticks or unticks it, and the header's box is ticked only while every
+// row is.
+TEST_F(BatchCloseE2E, TheTickBoxesShowEachRowsTickAndFollowAClickInBothSkins) {
+    const _st_Data2_Pos first = OpenByOneClick(0.10);
+    const _st_Data2_Pos second = OpenByOneClick(0.20);
+    CDlgPingCang* close = OpenBatchWith({first.id});
+    ASSERT_NE(close, nullptr);
+    const int ticked = RowOf(close, first.id), unticked = RowOf(close, second.id);
+    ASSERT_GT(ticked, 0);
+    ASSERT_GT(unticked, 0);
+    // Pixels of a cell near a colour (each channel within 40), and magenta ones.
+    auto count = [](const platform::WindowImage& image, const CRect& cell, COLORREF want) {
+        int n = 0;
+        for (int y = cell.top; y < cell.bottom; ++y)
+            for (int x = cell.left; x < cell.right; ++x) {
+                const COLORREF p = image.Pixel(x, y);
+                bool near = true;
+                for (int shift : {0, 8, 16})
+                    near = near && std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) <= 40;
+                n += near;
+            }
+        return n;
+    };
+    const COLORREF tick = RGB(0x35, 0x99, 0xE3), boxFace = RGB(0xFF, 0xFF, 0xFF), magenta = RGB(0xFF, 0x00, 0xFF);
+    auto look = [&](const char* what, int row, bool wantTick) {
+        SCOPED_TRACE(what);
+        platform::WindowImage image;
+        ASSERT_TRUE(platform::RenderWindow(close->m_gridBatch.GetSafeHwnd(), image));
+        CRect cell;
+        ASSERT_TRUE(close->m_gridBatch.GetCellRect(row, CDlgPingCang::BATCH_TICK, &cell));
+        if (wantTick) {
+            EXPECT_GT(count(image, cell, tick), 8) << "row " << row << " shows no tick";
+        } else {
+            EXPECT_EQ(count(image, cell, tick), 0) << "row " << row << " shows a tick";
+        }
+        EXPECT_GT(count(image, cell, boxFace), 20) << "row " << row << " shows no box";
+        EXPECT_EQ(count(image, cell, magenta), 0) << "the colour key shows in row " << row;
+    };
+    for (int skin : {0, 1}) {
+        SCOPED_TRACE(skin ? "white" : "black");
+        CColorManager::GetInstance()->m_nSkin = skin;
+        host.ChangeSkin();
+        ASSERT_TRUE(close->IsBatchRowTicked(ticked));
+        ASSERT_FALSE(close->IsBatchRowTicked(unticked));
+        look("as opened", ticked, true);
+        look("as opened", unticked, false);
+        look("header, a row unticked", 0, false);
+        platform::RenderWindowToPng(close->GetSafeHwnd(), ArtefactFolder("batchclose") + (skin ? "/ticks_white.png" : "/ticks_black.png"));
+        // The unticked row's box ticks it: every row ticked, the header's box too.
+        ClickCell(close, unticked, CDlgPingCang::BATCH_TICK);
+        EXPECT_TRUE(close->IsBatchRowTicked(unticked));
+        look("after a click", unticked, true);
+        look("header, all ticked", 0, true);
+        EXPECT_EQ(Amount(close), "0.30");
+        // And again: back as it was.
+        ClickCell(close, unticked, CDlgPingCang::BATCH_TICK);
+        EXPECT_FALSE(close->IsBatchRowTicked(unticked));
+        look("after a second click", unticked, false);
+        look("header, a row unticked again", 0, false);
+        EXPECT_EQ(Amount(close), "0.10");
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "grid/GridPublic.h"
 #include "grid/GridScrollBar.h"
 #include "grid/GridTestUtil.h"
+#include "platform/ImageList.h"
 #include "platform/SysColor.h"
 
 namespace {
@@ -234,4 +235,62 @@ TEST(GridView, WheelScrollsByLinesOrPages) {
     g.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(120)), 0);
     platform::PumpPending();
     EXPECT_EQ(g.GetScrollPos32(SB_VERT), 0) << "a page up from three rows down reaches the top";
+}
+
+// Cell images from the grid's image list: drawn centred in the cell with the colour key showing
+// the cell's face; an index the list does not hold, or no list, draws nothing; the text starts
+// after the image and the cell's extent counts it.
+TEST(GridView, CellImagesComeFromTheGridsImageList) {
+    GridFixture f(3, 3);  // columns of 80, rows of 20
+    CGridCtrl& g = *f.grid;
+    // Two 10 x 10 images: red with a magenta top-left corner, and green.
+    CBitmap strip;
+    {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        strip.CreateCompatibleBitmap(&dc, 20, 10);
+        CBitmap* old = dc.SelectObject(&strip);
+        dc.FillSolidRect(0, 0, 10, 10, RGB(255, 0, 0));
+        dc.FillSolidRect(0, 0, 3, 3, RGB(255, 0, 255));
+        dc.FillSolidRect(10, 0, 10, 10, RGB(0, 255, 0));
+        dc.SelectObject(old);
+    }
+    CImageList images;
+    ASSERT_TRUE(images.Create(10, 10, ILC_COLOR24 | ILC_MASK, 0, 2));
+    ASSERT_EQ(images.Add(&strip, static_cast<COLORREF>(0xFF00FF)), 0);
+    g.SetItemText(1, 0, u"");
+    g.SetItemImage(1, 0, 0);
+    g.SetItemText(2, 0, u"");
+    g.SetItemImage(2, 0, 1);
+    g.SetItemImage(1, 1, 5);  // not in the list
+    CRect cell;
+    ASSERT_TRUE(g.GetCellRect(1, 0, &cell));
+    const CPoint centre = cell.CenterPoint();
+    const CPoint corner(cell.left + (cell.Width() - 10) / 2, cell.top + (cell.Height() - 10) / 2);
+
+    auto pic = f.Picture();
+    EXPECT_EQ(pic.At(centre.x, centre.y), ::GetSysColor(COLOR_WINDOW)) << "no list: no image";
+
+    g.SetImageList(&images);
+    EXPECT_EQ(g.GetImageList(), &images);
+    pic = f.Picture();
+    Keep(pic, "cell_images");
+    EXPECT_EQ(pic.At(centre.x, centre.y), RGB(255, 0, 0)) << "image 0, centred";
+    EXPECT_EQ(pic.At(corner.x + 9, corner.y + 9), RGB(255, 0, 0));
+    EXPECT_EQ(pic.At(corner.x, corner.y), ::GetSysColor(COLOR_WINDOW)) << "the colour key shows the cell's face";
+    EXPECT_EQ(pic.At(corner.x - 1, corner.y + 5), ::GetSysColor(COLOR_WINDOW)) << "left of the image";
+    EXPECT_EQ(pic.At(centre.x, centre.y + 20), RGB(0, 255, 0)) << "image 1 in the next row";
+
+    CGridCellBase* listed = g.GetCell(1, 0);
+    CGridCellBase* unlisted = g.GetCell(1, 1);
+    const int margin = static_cast<int>(listed->GetMargin());
+    CRect text(0, 0, 80, 20);
+    listed->GetTextRect(&text);
+    EXPECT_EQ(text.left, 10 + 1 + margin) << "the text starts after the image";
+    text = CRect(0, 0, 80, 20);
+    unlisted->GetTextRect(&text);
+    EXPECT_EQ(text.left, 0) << "an index the list does not hold takes no room";
+    EXPECT_EQ(listed->GetCellExtent(nullptr).cx, listed->GetTextExtent(u"").cx + 10 + 1)
+        << "the extent counts the image";
+    EXPECT_GE(listed->GetCellExtent(nullptr).cy, 10 + 2 * margin);
 }

@@ -120,10 +120,15 @@ BOOL CDlgPingCang::OnInitDialog() {
     m_gridBatch.Create(CRect(390, 51, 390 + kBatchGridWidth, 251), this, 1376, nullptr);
     m_resultScroll.Create(WS_CHILD | SBS_VERT, CRect(0, 0, 16, 100), this, 1377);
     InitSkinGrid(&m_gridBatch, 0, 5, 10138);
-    // The id column is wide enough for its "Position ID" heading in every language, the price
-    // column for its header in Arial-metric faces; the tick box needs little.
-    static const int kColumnWidths[] = {30, 86, 46, 82, 64};
+    static const int kColumnWidths[] = {40, 50, 50, 70, 70};
     for (int c = 0; c < 5; ++c) m_gridBatch.SetColumnWidth(c, kColumnWidths[c]);
+    // Column 0's tick box: the ticked and the empty box, 13 x 13 each, the colour key showing
+    // the row's face through.
+    if (m_tickImages.Create(13, 13, ILC_COLOR24 | ILC_MASK, 0, 2)) {
+        CBitmap boxes;
+        if (boxes.LoadBitmap(1670)) m_tickImages.Add(&boxes, static_cast<COLORREF>(0xFF00FF));
+    }
+    m_gridBatch.SetImageList(&m_tickImages);
     m_gridBatch.SetEditable(TRUE);
     m_gridBatch.SetNumericEditColumn(BATCH_LOTS);
     // Each row's own limit is its position's volume (set with the row).
@@ -174,8 +179,7 @@ void CDlgPingCang::ChangeLanguage() {
     SetState(m_nState);
     if (m_bBatch) {
         SetWindowText(LANG_TEXT(41348));
-        // The id column holds position ids.
-        static const UINT kHeaders[] = {10138, 9914, 10146, 10150, 10154};
+        static const UINT kHeaders[] = {10138, 10142, 10146, 10150, 10154};
         for (int c = 1; c < 5; ++c) m_gridBatch.SetItemText(0, c, LANG_TEXT(kHeaders[c]).GetString());
         m_gridBatch.Invalidate(FALSE);
         CRect rc;

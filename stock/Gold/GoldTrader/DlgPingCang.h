@@ -21,6 +21,7 @@
 #include "outside/zpconnect/ZpRecords.h"
 #include "platform/ComboBox.h"
 #include "platform/Edit.h"
+#include "platform/ImageList.h"
 #include "platform/ScrollBar.h"
 #include "platform/ToolTipCtrl.h"
 
@@ -36,7 +37,7 @@ public:
     static constexpr int kHeight = 268;
     static constexpr int kBatchWidth = 718;
     static constexpr int kBatchHeight = 342;
-    static constexpr int kBatchGridWidth = 318;  // its columns and a border
+    static constexpr int kBatchGridWidth = 290;  // its columns and a border
     // A batch result's rows: the first one's top, a row's height, the room kept below the last.
     static constexpr int kBatchResultTop = 72;
     static constexpr int kBatchResultStep = 22;
@@ -179,6 +180,7 @@ public:
     CTradeComboboxEx m_comboShown;            // batch: the product, following the chooser
     CTradeComboboxEx m_comboProduct;          // batch: the product chooser
     CtrlDll::CGridCtrl2 m_gridBatch;          // batch: the positions of the product and side
+    CImageList m_tickImages;                  // batch: the list's tick boxes (0 ticked, 1 not)
     // The last quote's move (1 rise, -1 fall, 0 none) and the ".." tip under the amount label.
     int PriceMarker() const { return m_nMarker; }
     CToolTipCtrl& DotsTip() { return m_tipDots; }

@@ -25,10 +25,9 @@ constexpr UINT_PTR kDlgPingCangBatchTimeoutTimer = 111;
 constexpr COLORREF kRed = 0x0000FA;
 constexpr COLORREF kGreen = 0x00FA00;
 
-// The list's tick: image 0 ticked, 1 not, shown as a mark in the cell.
+// The list's tick: the image of column 0, 0 the ticked box, 1 the empty one.
 constexpr int kTicked = 0;
 constexpr int kUnticked = 1;
-const char16_t* TickMark(bool ticked) { return ticked ? u"√" : u"□"; }
 
 }  // namespace
 
@@ -178,8 +177,7 @@ void CDlgPingCang::FillBatchRows() {
         }
     }
     // The header row in the interface language of this opening.
-    // The id column holds position ids.
-    static const UINT kHeaders[] = {10138, 9914, 10146, 10150, 10154};
+    static const UINT kHeaders[] = {10138, 10142, 10146, 10150, 10154};
     for (int c = 1; c < 5; ++c) m_gridBatch.SetItemText(0, c, LANG_TEXT(kHeaders[c]).GetString());
     for (int r = 1; r < m_gridBatch.GetRowCount(); ++r) SetBatchTick(r, true);
     ColourBatchRows();
@@ -231,14 +229,10 @@ double CDlgPingCang::BatchRowLots(int row) const {
 
 void CDlgPingCang::SetBatchTick(int row, bool ticked) {
     m_gridBatch.SetItemImage(row, BATCH_TICK, ticked ? kTicked : kUnticked);
-    m_gridBatch.SetItemText(row, BATCH_TICK, TickMark(ticked));
 }
 
-// The marks follow the ticks the window keeps.
-void CDlgPingCang::SyncBatchTicks() {
-    for (int r = 1; r < m_gridBatch.GetRowCount(); ++r) m_gridBatch.SetItemText(r, BATCH_TICK, TickMark(IsBatchRowTicked(r)));
-    m_gridBatch.Invalidate(FALSE);
-}
+// The boxes drawn again from the ticks the window keeps.
+void CDlgPingCang::SyncBatchTicks() { m_gridBatch.Invalidate(FALSE); }
 
 void CDlgPingCang::OnBatchGridClick(int row, int col) {
     if (!m_bBatch || col != BATCH_TICK) return;
@@ -339,7 +333,6 @@ void CDlgPingCang::RecalcBatch() {
     if (m_gridBatch.GetSafeHwnd() && m_gridBatch.GetRowCount() > 0) {
         const bool all = allTicked && m_gridBatch.GetRowCount() > 1;
         m_gridBatch.SetItemImage(0, BATCH_TICK, all ? kTicked : kUnticked);
-        m_gridBatch.SetItemText(0, BATCH_TICK, TickMark(all));
         m_gridBatch.Invalidate(FALSE);
     }
     m_editLots.SetWindowText(Fixed(m_dBatchLots, 2));
