@@ -25,6 +25,7 @@
 #include "MainView.h"
 #include "ShippedConfig.h"
 #include "TradeWindowHost.h"
+#include "VelmoraApp.h"
 #include "chart/FenShiWnd.h"
 #include "chart/KlineTradeLineMgr.h"
 #include "chart/TickWnd.h"
@@ -92,6 +93,7 @@ protected:
         CUserUsageHabit::GetInstance()->m_nChartMode = 0;
     }
     void TearDown() override {
+        platform::SetAppPreTranslate(nullptr);
         platform::SetPopupMenuHook(nullptr);
         CDlgMessage::SetShowHook(nullptr);
         if (frame && frame->GetSafeHwnd()) {
@@ -112,6 +114,9 @@ protected:
         EXPECT_TRUE(frame->LoadFrame());
         frame->MoveWindow(0, 0, 1280, 800);
         frame->ShowWindow(SW_SHOW);
+        // Keys pass the application's pre-translation, which hands them to the active pane, as in
+        // the running program.
+        platform::SetAppPreTranslate([this](MSG* m) { return app.PreTranslateMessage(m); });
         platform::PumpPending();
         CMainView& view = frame->m_wndView;
         view.InitDefaultPage();
@@ -264,6 +269,7 @@ protected:
     }
 
     Windows windows;
+    CVelmoraApp app;
     std::unique_ptr<CMainFrame> frame;
 };
 
