@@ -509,7 +509,7 @@ TEST_F(BatchCloseE2E, TheListsRowsAndTheProductBoxesAreReadableInBothSkins) {
 
 // The list's headings are the catalogue's in every language (column 1, the ids, headed
 // "Close"); at the list's widths of 40, 50, 50, 70 and 70 pixels every id and every heading reads
-// whole in its column, but for the English "Open Price", which the header shortens.
+// whole in its column.
 TEST_F(BatchCloseE2E, TheHeadingsAndTheIdsReadWholeAtTheListsWidthsInEveryLanguage) {
     const _st_Data2_Pos first = OpenByOneClick(0.10);
     CDlgPingCang* close = OpenBatchWith({first.id});
@@ -527,7 +527,6 @@ TEST_F(BatchCloseE2E, TheHeadingsAndTheIdsReadWholeAtTheListsWidthsInEveryLangua
         EXPECT_EQ(U8(close->m_gridBatch.GetItemText(0, CDlgPingCang::BATCH_TICK)), "") << "column 0 shows its box only";
         for (int r = 0; r < 2; ++r)
             for (int c = 1; c < 5; ++c) {
-                if (r == 0 && l == 2 && c == CDlgPingCang::BATCH_PRICE) continue;
                 CGridCellBase* cell = close->m_gridBatch.GetCell(r, c);
                 ASSERT_TRUE(cell);
                 EXPECT_LE(cell->GetTextExtent(cell->GetText()).cx, close->m_gridBatch.GetColumnWidth(c))
