@@ -2121,7 +2121,8 @@ TEST_F(PanelTest, RewritingTheListsKeepsThePickedRowAndTheScroll) {
     EXPECT_EQ(orders->GetScrollPos32(SB_VERT), 0);
 }
 
-// Just before the main window shows after a login, the trade pane comes back as the user left it.
+// Just before the main window shows after a login, the trade pane comes back as the user left it:
+// docked or floating, or closed again (the dock made before the login gives way).
 TEST_F(PanelTest, TheMainWindowsShowingBringsThePaneBackAsLeft) {
     HostWnd manager(10, 10);
     const HWND savedManager = CDlgIndentTop::GetPaneManager();
@@ -2129,18 +2130,17 @@ TEST_F(PanelTest, TheMainWindowsShowingBringsThePaneBackAsLeft) {
     CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
     struct Case {
         int closed, floating;
-        int want;  // the show code the manager hears; 0 for none
-    } cases[] = {{0, 0, 2}, {0, 1, 1}, {1, 0, 0}, {1, 1, 0}};
+        int want;  // the show code the manager hears: 1 float, 2 dock, 3 close
+    } cases[] = {{0, 0, 2}, {0, 1, 1}, {1, 0, 3}, {1, 1, 3}};
     for (const Case& c : cases) {
         habit->WriteInt(u"IndentInfo", u"ClosePane", c.closed);
         habit->WriteInt(u"IndentInfo", u"FloatPane", c.floating);
         manager.posted.clear();
         dlg->WindowProc(WM_TRADE_PANE_SHOW, 0, 0);
         const int heard = manager.Count(WM_SHOW_TRADE_PANE);
-        EXPECT_EQ(heard, c.want ? 1 : 0) << c.closed << "/" << c.floating;
-        if (heard) {
-            EXPECT_EQ(static_cast<int>(manager.posted.back().wParam), c.want);
-        }
+        ASSERT_EQ(heard, 1) << c.closed << "/" << c.floating;
+        EXPECT_EQ(static_cast<int>(manager.posted.back().wParam), c.want) << c.closed << "/" << c.floating;
+        EXPECT_EQ(habit->ReadInt(u"IndentInfo", u"FloatPane", 0), c.floating) << "the choice to float stays kept";
     }
     habit->WriteInt(u"IndentInfo", u"ClosePane", 0);
     habit->WriteInt(u"IndentInfo", u"FloatPane", 0);
