@@ -10,6 +10,7 @@
 #include "Gold/GoldTrader/DlgOdd.h"
 #include "Gold/GoldTrader/DlgPingCang.h"
 #include "Gold/GoldTrader/DlgSettingStopLoseWin.h"
+#include "Gold/GoldTrader/DlgTradeSetting.h"
 #include "Gold/GoldTrader/DlgIndentTop.h"
 #include "Gold/GoldTrader/TradeEventText.h"
 #include "TradeWindowHost.h"
