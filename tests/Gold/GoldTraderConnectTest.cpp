@@ -153,16 +153,24 @@ TEST_F(SessionTest, TheStatusLineSpeaksALanguageChosenAfterIt) {
         CTextRes::GetInstance()->SetLangType(lang);
         return dlg->GetStatusLineText();
     };
-    EXPECT_EQ(said(0), CTextRes::GetInstance()->LoadStringW(8009, 1) + u"(1)");
-    EXPECT_EQ(said(2), CTextRes::GetInstance()->LoadStringW(8009, 1) + u"(1)");
-    EXPECT_NE(said(2), said(0));
+    // Each line is read before the text it is compared with: the order in which a
+    // comparison's two sides run is the compiler's choice.
+    const auto saysInItsLanguage = [&](int lang, int textId, const CString& tail) {
+        const CString line = said(lang);
+        EXPECT_EQ(line, CTextRes::GetInstance()->LoadStringW(textId, 1) + tail) << "language " << lang;
+    };
+    saysInItsLanguage(0, 8009, u"(1)");
+    saysInItsLanguage(2, 8009, u"(1)");
+    const CString inChinese = said(2);
+    EXPECT_NE(inChinese, said(0));
     ShowLoginStatus(0, TLS_TRANSFER_FAILED, 0);
-    EXPECT_EQ(said(3), CTextRes::GetInstance()->LoadStringW(7016, 1));
+    saysInItsLanguage(3, 7016, u"");
     ShowLoginStatus(0, TLS_COUNTDOWN, 0);
     for (int i = 0; i < 14; ++i) form->OnTimer(CLoginDlg::kCountdownTimer);
     CString zero;
     zero.Format(CTextRes::GetInstance()->LoadStringW(8791, 1), 0);
-    EXPECT_NE(said(0), said(3));
+    const CString inEnglish = said(3);
+    EXPECT_NE(said(0), inEnglish);
     EXPECT_EQ(said(3), zero);
     CTextRes::GetInstance()->SetLangType(before);
 }
