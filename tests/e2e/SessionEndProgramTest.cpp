@@ -182,11 +182,22 @@ TEST_F(SessionEndProgram, AfterASwitchTheSessionIsTheNewAccountsBoardLoginWindow
     EXPECT_EQ(kept.find(std::string(sim::GatewayServer::kRealLogin) + "\t" + doc({"101", "102"})), std::string::npos) << kept;
 }
 
-// The market server loses its data source while its link stays up (kvz3-sim's SIGHUP): the program
-// tests the market servers again and connects anew, to a link with a source; gold's quotes move
-// again and the status bar's lamp is lit.
-TEST_F(SessionEndProgram, AMarketServerThatLosesItsDataSourceIsLeftForOneThatHasIt) {
-    std::unique_ptr<ChildProcess> broker = StartBroker();
+// The market server loses its data source while its link stays up (kvz3-sim's SIGHUP): the frame
+// tests the market servers again and, the source still down and a market server in use, says so,
+// leaves the link and has the login window connect anew, to a server with a source; gold's quotes
+// move again and the status bar's lamp is lit. With one feed the new connection has the source
+// again; with two, the feed in use has lost it for good, so the quotes come from the other. The
+// test used to end at the frame, which knew no server in use, while the login's own speed-test
+// handler took its result and reconnected by chance.
+struct SourceLossCase {
+    const char* name;
+    std::vector<std::string> brokerArgs;
+};
+
+class SourceLoss : public SessionEndProgram, public ::testing::WithParamInterface<SourceLossCase> {};
+
+TEST_P(SourceLoss, AMarketServerThatLosesItsDataSourceIsLeftForOneThatHasIt) {
+    std::unique_ptr<ChildProcess> broker = StartBroker(GetParam().brokerArgs);
     const fs::path report = dir_.path() / "source";
     ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--source-loss", report.string()}, env_);
     ASSERT_TRUE(program.Started());
@@ -201,10 +212,21 @@ TEST_F(SessionEndProgram, AMarketServerThatLosesItsDataSourceIsLeftForOneThatHas
     ASSERT_EQ(facts.count("stuck"), 0u) << "the loss was never told\n" << Logs();
     EXPECT_EQ(facts["back"], "1") << "no market link with a source came back";
     EXPECT_EQ(facts["lamp"], "1");
+    // The frame's retry left the server: its line comes after the loss (the login's trade-server
+    // test writes the same line before it).
+    const std::string logs = Logs();
+    const std::size_t lost = logs.find("is connected:0.");
+    ASSERT_NE(lost, std::string::npos) << logs;
+    EXPECT_NE(logs.find("Test speed over, begin connect server!", lost), std::string::npos)
+        << "the frame's re-test did not leave the server whose source was lost\n" << logs;
     EXPECT_TRUE(program.Wait(60000));
     EXPECT_EQ(program.ExitCode(), 0);
     broker->Signal(SIGTERM);
     EXPECT_TRUE(broker->Wait(20000));
 }
+
+INSTANTIATE_TEST_SUITE_P(Feeds, SourceLoss,
+                         ::testing::Values(SourceLossCase{"OneFeed", {}}, SourceLossCase{"TwoFeeds", {"--second-feed"}}),
+                         [](const ::testing::TestParamInfo<SourceLossCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
