@@ -182,6 +182,53 @@ TEST_F(SessionEndProgram, AfterASwitchTheSessionIsTheNewAccountsBoardLoginWindow
     EXPECT_EQ(kept.find(std::string(sim::GatewayServer::kRealLogin) + "\t" + doc({"101", "102"})), std::string::npos) << kept;
 }
 
+// An account switch the user asks for tells the switch's own states, not a reconnection of the
+// link: the trade panel's title tells no link state through the switch (it said "Auto-reconnect,
+// 0 seconds left. Error Code 10227" at a switch made while a lost link connected again, the lost
+// link's mark outliving the session it belonged to), nothing once the new account's lists show,
+// and the status bar's lamp is lit then. Switched right after a login, while the trading link is
+// lost and the session counts down to its reconnection, and while it connects again.
+struct SwitchCase {
+    const char* name;
+    std::vector<std::string> brokerArgs;
+    std::vector<std::string> probeArgs;
+};
+
+class SwitchStatus : public SessionEndProgram, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(SwitchStatus, ASwitchShowsTheSwitchNotAReconnection) {
+    const SwitchCase& c = GetParam();
+    std::unique_ptr<ChildProcess> broker = StartBroker(c.brokerArgs);
+    const fs::path report = dir_.path() / "switch";
+    // The report's path goes last, after the mode's name.
+    std::vector<std::string> mode = c.probeArgs;
+    mode.push_back("--switch-status");
+    auto facts = RunProbe(mode, report);
+    std::string told;
+    for (const auto& [k, v] : facts) told += k + "=" + v + "\n";
+    SCOPED_TRACE(told);
+    ASSERT_EQ(facts.count("stuck"), 0u) << Logs();
+    const std::string reconnecting = Text(8791, facts).substr(0, Text(8791, facts).find('%'));
+    for (const char* sw : {"sw1", "sw2"}) {
+        SCOPED_TRACE(sw);
+        EXPECT_EQ(facts[std::string(sw) + ".notices"].find(reconnecting), std::string::npos) << "a switch told of a reconnection";
+        EXPECT_EQ(facts[std::string(sw) + ".notices"], "") << "a switch told a lost link's state";
+        EXPECT_EQ(facts[std::string(sw) + ".after"], "");
+        EXPECT_EQ(facts[std::string(sw) + ".lamp"], "1");
+    }
+    EXPECT_EQ(facts["sw1.account"], sim::GatewayServer::kRealLogin);
+    broker->Signal(SIGTERM);
+    EXPECT_TRUE(broker->Wait(20000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    When, SwitchStatus,
+    ::testing::Values(SwitchCase{"RightAfterTheLogin", {}, {}},
+                      SwitchCase{"WhileTheLinkIsLost", {"--gateway-drop-after-ms", "12000"}, {"--switch-while-lost"}},
+                      SwitchCase{"WhileTheLinkConnectsAgain", {"--gateway-drop-after-ms", "12000", "--gateway-delay-ms", "300"},
+                                 {"--switch-while-connecting"}}),
+    [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
+
 // The market server loses its data source while its link stays up (kvz3-sim's SIGHUP): the frame
 // tests the market servers again and, the source still down and a market server in use, says so,
 // leaves the link and has the login window connect anew, to a server with a source; gold's quotes
