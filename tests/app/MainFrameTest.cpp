@@ -1221,7 +1221,9 @@ TEST_F(MainFrameTest, ARetestAfterALostSourceLeavesTheServerInUse) {
         EXPECT_EQ(frame_->m_strMarketServerIp.IsEmpty(), c.reconnects || *c.inUse == 0);
         const std::vector<TestedServer> handed = ILoginHost::Get()->GetTestedServers();
         ASSERT_EQ(handed.size(), c.reconnects ? 1u : 0u);
-        if (c.reconnects) EXPECT_EQ(MainFrameU8(handed.front().host), "10.0.0.8");
+        if (c.reconnects) {
+            EXPECT_EQ(MainFrameU8(handed.front().host), "10.0.0.8");
+        }
     }
     frame_->m_strMarketServerIp = u"10.0.0.9";
     frame_->ResetData();
