@@ -224,8 +224,8 @@ TEST_P(SwitchStatus, ASwitchShowsTheSwitchNotAReconnection) {
 INSTANTIATE_TEST_SUITE_P(
     When, SwitchStatus,
     ::testing::Values(SwitchCase{"RightAfterTheLogin", {}, {}},
-                      SwitchCase{"WhileTheLinkIsLost", {"--gateway-drop-after-ms", "12000"}, {"--switch-while-lost"}},
-                      SwitchCase{"WhileTheLinkConnectsAgain", {"--gateway-drop-after-ms", "12000", "--gateway-delay-ms", "300"},
+                      SwitchCase{"WhileTheLinkIsLost", {"--gateway-drop-after-ms", "20000"}, {"--switch-while-lost"}},
+                      SwitchCase{"WhileTheLinkConnectsAgain", {"--gateway-drop-after-ms", "20000", "--gateway-delay-ms", "300"},
                                  {"--switch-while-connecting"}}),
     [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
