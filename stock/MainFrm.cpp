@@ -677,6 +677,9 @@ void CMainFrame::OnDataUpdate(int kind, LPARAM lParam) {
         break;
     case DU_NET_STATE: {
         const int state = CState::GetInstance()->m_nMarketState;
+        // The market link is logged in: its server is the one a lost data source is left for
+        // another (the retry below reconnects only while a market server is in use).
+        if (state == 3) m_strMarketServerIp = CDataInterface::GetInstance()->MarketServer();
         CVelmoraApp* app = GetVelmoraApp();
         if (state == 4 || (state == 2 && !(app && app->m_bMainWndShown))) {
             KillTimer(TIMER_KEEPALIVE);
@@ -743,6 +746,9 @@ void CMainFrame::TestQuoteServers(int param) {
         GENERAL_LOG("[mainframe] market server speed test: no speed-test interface");
         return;
     }
+    // The speed-test interface is the program's one: the login's own tests point it at the
+    // login host, so the frame's test is reported to the frame, where the retry is decided.
+    if (GetSafeHwnd()) m_pPingrove->SetNotify(m_hWnd, WM_QUOTETEST_RESULT);
     m_pPingrove->SetParam(param);
     const int demo = CConfig::GetInstance()->m_bDemo ? 1 : 0;
     m_pPingrove->SetEnvironment(demo);
@@ -787,11 +793,21 @@ void CMainFrame::OnQuoteTestResults(int kind, const std::vector<QuoteServerResul
         if (m_bRetryTest) {
             KillTimer(TIMER_RETEST);
             if (CState::GetInstance()->m_bDataSrcConnected || m_strMarketServerIp.IsEmpty()) return;
+            const ServerStateRecord reconnecting{5, 1, 0};
+            CState::GetInstance()->OnNetStateChange(&reconnecting);
             WriteLog(LOG_LEVEL_EVENT, u"Test speed over, begin connect server!");
+            // The link is left on purpose; the next one that logs in names its server again.
+            m_strMarketServerIp.Empty();
             CDataInterface::GetInstance()->InformExit();
         }
         if (!results.empty()) {
-            if (g_hLoginWnd) ::PostMessage(g_hLoginWnd, WM_LOGIN_SERVERS_READY, 2, 0);
+            if (g_hLoginWnd) {
+                // The login window starts the market-data client on the servers its host holds.
+                std::vector<TestedServer> servers;
+                for (const QuoteServer& q : m_vecQuoteServers) servers.push_back({q.kind, q.ip, q.port});
+                if (ILoginHost* host = ILoginHost::Get()) host->SetTestedServers(std::move(servers));
+                ::PostMessage(g_hLoginWnd, WM_LOGIN_SERVERS_READY, 2, 0);
+            }
         } else {
             if (g_loginState) g_loginState(6);
             KillTimer(TIMER_QUOTES);
@@ -836,6 +852,7 @@ void CMainFrame::ResetData() {
     CDataInterface::GetInstance()->InformExit();
     KillTimer(TIMER_RETEST);
     ClearQuoteServers();
+    m_strMarketServerIp.Empty();
     // The clock keeps running for the next login (it is not restarted by anything else).
     SetTimer(TIMER_CLOCK, 60000);
 }

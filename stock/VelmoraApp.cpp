@@ -517,6 +517,10 @@ void CVelmoraApp::ShowLoginWindow(const CWebProtocolCommandLineInfo& rgs) {
         WriteLog(LOG_LEVEL_EVENT, u"initinstance 10 fail...");
         return;
     }
+    // A test of the market servers the frame runs after the login (a lost data source) hands its
+    // servers to this window, which starts the market-data client on them. The login's own tests
+    // are the login host's, which drives the window's steps itself.
+    CMainFrame::SetLoginWindow(login->GetSafeHwnd(), nullptr);
     login->ResetShowState();
     login->ShowWindow(SW_SHOW);
     if (rgs.m_bRgsLogin) {
@@ -550,6 +554,7 @@ int CVelmoraApp::ExitInstance() {
     // the state and the data interface object itself live to the end of the process.
     // The trading session goes first (it logs out), then the market-data clients stop: after
     // this no callback reaches the stores.
+    CMainFrame::SetLoginWindow(nullptr, nullptr);
     CLoginWndHolder::DestroyInstance();
     CGoldTrade::GetInstance()->Release();
     // The web windows (notices, message centre, pop-ups) go before the main window.

@@ -26,7 +26,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 std::atomic<bool> g_stop{false};
@@ -40,7 +42,8 @@ void OnDayEnd(int) { ++g_dayEnds; }
 std::atomic<int> g_kicks{0};
 void OnKick(int) { ++g_kicks; }
 // SIGHUP: the market connections open now lose the feed's data source (told so, no more quotes,
-// the link up); a new connection has it again.
+// the link up); a new connection has it again. With --second-feed the feed serving the market
+// connections loses its source for good and the other feed keeps its own.
 std::atomic<int> g_sourceLosses{0};
 void OnSourceLoss(int) { ++g_sourceLosses; }
 std::atomic<std::int64_t> g_clockShift{0};
@@ -69,9 +72,12 @@ void Usage() {
         "         [--web-request-log FILE (each web request's method, path and Cookie header, a line each)]\n"
         "         [--socks5-port N [--socks5-user NAME --socks5-password TEXT] [--socks5-only]]\n"
         "         [--gateway-kick-reason N (the reason SIGUSR2's forced log-out gives; 0)]\n"
+        "         [--second-feed (a second market feed, listed after the first in the terminal's configuration)]\n"
         "SIGUSR1 ends the market's day: the broker's clock moves on to the start of the next trading day.\n"
         "SIGUSR2 forces every account logged in on a trading link out.\n"
-        "SIGHUP: the market connections open now lose the feed's data source (new connections have it).\n");
+        "SIGHUP: the market connections open now lose the feed's data source (new connections have it).\n"
+        "  With --second-feed, a feed serving market connections loses its source for good (new connections\n"
+        "  and the speed test find none); the other feed keeps its own.\n");
 }
 
 // The broker's own account file, in a folder only the user can read: under the folder given by
@@ -128,6 +134,7 @@ int main(int argc, char** argv) {
     sim::Socks5Options socks;
     bool socksWanted = false, socksOnly = false;
     std::uint32_t kickReason = 0;
+    bool secondFeed = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&](const char* what) -> const char* {
@@ -145,6 +152,7 @@ int main(int argc, char** argv) {
         else if (a == "--delay-ms") opt.delayMs = std::atoi(next("--delay-ms"));
         else if (a == "--drop-after-ms") opt.dropAfterMs = std::atoi(next("--drop-after-ms"));
         else if (a == "--refuse-login") opt.refuseLogin = true;
+        else if (a == "--second-feed") secondFeed = true;
         else if (a == "--feed-malformed-ms") opt.malformedEveryMs = std::atoi(next("--feed-malformed-ms"));
         else if (a == "--feed-malformed-kinds") opt.malformedKinds = std::atoi(next("--feed-malformed-kinds"));
         else if (a == "--gateway-port") gw.port = std::atoi(next("--gateway-port"));
@@ -247,7 +255,22 @@ int main(int argc, char** argv) {
     }
     std::printf("kvz3-sim: market feed on %s:%d\n", opt.host.c_str(), feed.Port());
     std::fflush(stdout);
-    if (!configDir.empty() && !sim::WriteTessfeedConfig(configDir, opt.host, feed.Port())) {
+    // The second feed serves the same market on a port of its own.
+    std::unique_ptr<sim::FeedServer> feed2;
+    std::vector<int> feedPorts{feed.Port()};
+    if (secondFeed) {
+        sim::FeedOptions second = opt;
+        second.port = 0;
+        feed2 = std::make_unique<sim::FeedServer>(second);
+        if (!feed2->Start()) {
+            std::fprintf(stderr, "kvz3-sim: cannot listen for the second feed on %s\n", opt.host.c_str());
+            return 1;
+        }
+        feedPorts.push_back(feed2->Port());
+        std::printf("kvz3-sim: second market feed on %s:%d\n", opt.host.c_str(), feed2->Port());
+        std::fflush(stdout);
+    }
+    if (!configDir.empty() && !sim::WriteTessfeedConfig(configDir, opt.host, feedPorts)) {
         std::fprintf(stderr, "kvz3-sim: cannot write the feed configuration under %s\n", configDir.c_str());
         return 1;
     }
@@ -309,13 +332,19 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
         for (; lost < g_sourceLosses.load(); ++lost) {
-            std::printf("kvz3-sim: %d market connections lost their data source\n", feed.LoseDataSource());
+            int told = feed.LoseDataSource(feed2 != nullptr);
+            if (feed2) told += feed2->LoseDataSource(true);
+            std::printf("kvz3-sim: %d market connections lost their data source\n", told);
+            if (feed2)
+                std::printf("kvz3-sim: the feeds' sources: first %s, second %s\n", feed.HasDataSource() ? "up" : "down",
+                            feed2->HasDataSource() ? "up" : "down");
             std::fflush(stdout);
         }
     }
     proxy.Stop();
     webServer.Stop();
     gateway.Stop();
+    if (feed2) feed2->Stop();
     feed.Stop();
     return 0;
 }

@@ -238,8 +238,11 @@ void FeedServer::SendLoginData(Conn& c) {
     std::vector<std::uint8_t> out;
     auto now = static_cast<std::uint32_t>(Now());
     AppendFrame(out, S_SERVER_TIME, 0, &now, 4);
-    std::int32_t one = 1;
-    AppendFrame(out, S_DATASRC_STATE, 0, &one, 4);
+    // A server whose source is gone for good says so to every new connection.
+    const bool source = !sourceDown_.load();
+    if (!source && c.kind == 0) c.sourceLost = true;
+    const std::int32_t up = source ? 1 : 0;
+    AppendFrame(out, S_DATASRC_STATE, 0, &up, 4);
     if (c.kind == 0) {
         for (const auto& p : Products()) {
             BourseTimeRecord r{};
@@ -404,7 +407,8 @@ void FeedServer::Handle(Conn& c, std::uint16_t cmd, std::uint32_t reqId, const s
         break;
     case C_PROBE: {
         // The speed test's question: the sessions served against the connections taken.
-        ProbeRecord r{static_cast<std::uint32_t>(LoggedInConnections()), static_cast<std::uint32_t>(opt_.maxConnections), 1};
+        ProbeRecord r{static_cast<std::uint32_t>(LoggedInConnections()), static_cast<std::uint32_t>(opt_.maxConnections),
+                      sourceDown_.load() ? 0 : 1};
         AppendFrame(out, S_PROBE, reqId, &r, sizeof r);
         break;
     }
@@ -532,7 +536,7 @@ void FeedServer::PushLoop() {
     }
 }
 
-int FeedServer::LoseDataSource() {
+int FeedServer::LoseDataSource(bool forGood) {
     std::vector<std::shared_ptr<Conn>> cs;
     {
         std::lock_guard<std::mutex> l(mu_);
@@ -546,6 +550,7 @@ int FeedServer::LoseDataSource() {
         AppendFrame(out, S_DATASRC_STATE, 0, &down, 4);
         if (Write(*c, out)) ++told;
     }
+    if (forGood && told > 0) sourceDown_ = true;
     return told;
 }
 
@@ -582,6 +587,10 @@ int FeedServer::Connections() const {
 }
 
 bool WriteTessfeedConfig(const std::string& dir, const std::string& host, int port) {
+    return WriteTessfeedConfig(dir, host, std::vector<int>{port});
+}
+
+bool WriteTessfeedConfig(const std::string& dir, const std::string& host, const std::vector<int>& ports) {
     namespace fs = std::filesystem;
     bool ok = true;
     for (const char* env : {"demo", "real"}) {
@@ -606,7 +615,8 @@ bool WriteTessfeedConfig(const std::string& dir, const std::string& host, int po
         }
         std::ofstream out(file, std::ios::trunc);
         for (auto& l : kept) out << l << "\n";
-        out << "[stocksvr]\ncount=1\nIP1=" << host << "\nport1=" << port << "\n";
+        out << "[stocksvr]\ncount=" << ports.size() << "\n";
+        for (std::size_t i = 0; i < ports.size(); ++i) out << "IP" << i + 1 << "=" << host << "\nport" << i + 1 << "=" << ports[i] << "\n";
         ok = ok && static_cast<bool>(out);
     }
     return ok;

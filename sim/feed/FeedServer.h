@@ -54,9 +54,12 @@ public:
     // Test controls.
     void DropAll();
     // The market connections open now lose the server's data source: each is told so and gets
-    // no more quotes, its link staying up; later connections have a source. Returns how many
-    // were told.
-    int LoseDataSource();
+    // no more quotes, its link staying up; later connections have a source. With forGood, a
+    // server that told any connection keeps without a source: later connections are told so at
+    // their login and get no quotes, and the speed test's question is answered "no source".
+    // Returns how many were told.
+    int LoseDataSource(bool forGood = false);
+    bool HasDataSource() const { return !sourceDown_.load(); }
     void SetDelay(int ms) { delayMs_ = ms; }
     void SetRefuseLogin(bool refuse) { refuse_ = refuse; }
     // Sends raw bytes to every logged-in connection (for malformed-frame tests); with pauseAt
@@ -92,6 +95,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> delayMs_{0};
     std::atomic<bool> refuse_{false};
+    std::atomic<bool> sourceDown_{false};  // lost for good (LoseDataSource)
     std::atomic<int> logins_{0};
     std::atomic<int> requests_{0};
     std::atomic<int> malformedSent_{0};
@@ -106,5 +110,7 @@ private:
 // Writes the feed's address into "<dir>/config/demo/tessfeed.ini" and ".../real/tessfeed.ini",
 // section [stocksvr], keeping the files' other sections.
 bool WriteTessfeedConfig(const std::string& dir, const std::string& host, int port);
+// The same with several feeds on the host, listed in the order given.
+bool WriteTessfeedConfig(const std::string& dir, const std::string& host, const std::vector<int>& ports);
 
 }  // namespace sim

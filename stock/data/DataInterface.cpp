@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <vector>
 
 #include "Gold/GoldTrader/TradeData.h"
@@ -449,7 +451,36 @@ void CDataInterface::TakeInterfaces(IKDataInterface*& history, IKDataInterface*&
     market = m_market;
     m_history = nullptr;
     m_market = nullptr;
+    m_strMarketServer.Empty();
 }
+
+CString CDataInterface::MarketServer() const {
+    std::lock_guard<std::mutex> l(m_ifLock);
+    return m_strMarketServer;
+}
+
+namespace {
+// The host of the block's first market-feed entry (the first entry when none is marked as one).
+CString FirstMarketHost(const std::vector<std::uint8_t>& block) {
+    ServerBlockHeader h{};
+    if (block.size() < sizeof h) return CString();
+    std::memcpy(&h, block.data(), sizeof h);
+    CString first;
+    for (std::int32_t i = 0; i < h.count; ++i) {
+        const std::size_t off = sizeof h + static_cast<std::size_t>(i) * sizeof(ServerBlockEntry);
+        if (off + sizeof(ServerBlockEntry) > block.size()) break;
+        std::int32_t kind = 0;
+        std::memcpy(&kind, block.data() + off + offsetof(ServerBlockEntry, kind), sizeof kind);
+        char16_t address[1024] = {};
+        std::memcpy(address, block.data() + off + offsetof(ServerBlockEntry, address), sizeof address);
+        address[std::size(address) - 1] = 0;
+        const CString host(address);
+        if (kind == 1 && !host.IsEmpty()) return host;
+        if (first.IsEmpty()) first = host;
+    }
+    return first;
+}
+}  // namespace
 
 void CDataInterface::Start(const std::vector<std::uint8_t>& serverBlock) {
     // A start while clients run (a login again, an account switch) replaces them: left running,
@@ -467,6 +498,10 @@ void CDataInterface::StartClients(const std::vector<std::uint8_t>& serverBlock) 
         return;
     }
     SetInterfaces(history, market);
+    {
+        std::lock_guard<std::mutex> l(m_ifLock);
+        m_strMarketServer = FirstMarketHost(serverBlock);
+    }
     market->Init(this, serverBlock.data());
     history->Init(this, serverBlock.data());
 }

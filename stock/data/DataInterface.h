@@ -91,6 +91,9 @@ public:
     void Stop();
     // Installs ready-made interfaces (tests and the benchmark).
     void SetInterfaces(IKDataInterface* history, IKDataInterface* market);
+    // The market server the running market client was started on: the first market server of
+    // its block (the one it connects to first); empty while no client runs.
+    CString MarketServer() const;
 
     std::atomic<bool> m_bHistoryLoggedIn{false};
     std::atomic<bool> m_bMarketLoggedIn{false};
@@ -113,6 +116,7 @@ private:
     mutable std::mutex m_ifLock;
     IKDataInterface* m_history = nullptr;
     IKDataInterface* m_market = nullptr;
+    CString m_strMarketServer;  // under m_ifLock
     std::mutex m_restartLock;
     std::thread m_restart;
 };

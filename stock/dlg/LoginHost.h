@@ -3,6 +3,7 @@
 // shared by every host (the stores cleared, the frame found, the flags) is implemented here.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "platform/CString.h"
@@ -55,6 +56,9 @@ public:
     // A speed test of the trade servers for a login that received a server list.
     virtual void TestTradeServersForLogin(int param, HWND loginWnd) = 0;
     virtual std::vector<TestedServer> GetTestedServers() const;
+    // The servers of a test the main frame ran (a lost data source), for the login window to
+    // start the market-data client on.
+    void SetTestedServers(std::vector<TestedServer> servers) { m_tested = std::move(servers); }
     // The hosts of the type-1 and type-2 servers of the block last built.
     virtual void SetBlockHost(int type, const CString& host);
     // Stops the connection timers and clears the data state before the next attempt.

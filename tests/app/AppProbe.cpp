@@ -188,6 +188,8 @@
 // "--switch-session FILE": an account switch, then the session ended and logged in again
 // (ProbeSwitchSession.h).
 // "--source-loss FILE": the market server's data source lost and found again (ProbeSourceLoss.h).
+// "--switch-status FILE" ("--switch-while-lost", "--switch-while-connecting"): what the trade panel
+// tells through account switches (ProbeSwitchStatus.h).
 //
 // "--tick-list-memory FILE": the full tick list opened and closed with the memory it leaves (see
 // TickListMemoryProbe.cpp).
@@ -217,6 +219,7 @@
 #include "ProbeLoginWindow.h"
 #include "ProbeSessionEnd.h"
 #include "ProbeSourceLoss.h"
+#include "ProbeSwitchStatus.h"
 #include "ProbeSwitchSession.h"
 #include "ProbeStoredCookies.h"
 #include "../TitleBarReach.h"
@@ -3487,6 +3490,8 @@ bool g_sessionEndHoldsDisclaimer = false;  // "--hold-disclaimer"
 bool g_sessionEndHoldsFirstStart = false;  // "--hold-first-start"
 std::string g_switchSessionReport;  // "--switch-session FILE" (ProbeSwitchSession.h)
 std::string g_sourceLossReport;     // "--source-loss FILE" (ProbeSourceLoss.h)
+std::string g_switchStatusReport;   // "--switch-status FILE" (ProbeSwitchStatus.h)
+int g_switchStatusWhen = 0;         // "--switch-while-lost" 1, "--switch-while-connecting" 2
 // The system's plain boxes are noted too, as "box=CAPTION:TEXT", and answered as they would be.
 int RecordMessageBox(const platform::MessageBoxRequest& box) {
     std::string text = U8(box.caption) + ":" + U8(box.text);
@@ -3549,6 +3554,7 @@ public:
         if (ok && !g_loginWindowReport.empty()) StartLoginWindowProbe(g_loginWindowReport);
         if (ok && !g_switchSessionReport.empty()) StartSwitchSessionProbe(g_switchSessionReport);
         if (ok && !g_sourceLossReport.empty()) StartSourceLossProbe(g_sourceLossReport);
+        if (ok && !g_switchStatusReport.empty()) StartSwitchStatusProbe(g_switchStatusReport, g_switchStatusWhen);
         if (ok && !g_sessionEndReport.empty()) StartSessionEndProbe(g_sessionEndReport, g_sessionEndHoldsDisclaimer, g_sessionEndHoldsFirstStart);
         if (ok && !g_accountReport.empty()) {
             CBindDlgBase::SetShowHook(&AnswerBindDialog);
@@ -3642,6 +3648,12 @@ int main(int argc, char** argv) {
             g_sessionEndReport = argv[++i];
         } else if (a == "--source-loss" && i + 1 < argc) {
             g_sourceLossReport = argv[++i];
+        } else if (a == "--switch-status" && i + 1 < argc) {
+            g_switchStatusReport = argv[++i];
+        } else if (a == "--switch-while-lost") {
+            g_switchStatusWhen = 1;
+        } else if (a == "--switch-while-connecting") {
+            g_switchStatusWhen = 2;
         } else if (a == "--switch-session" && i + 1 < argc) {
             g_switchSessionReport = argv[++i];
         } else if (a == "--hold-disclaimer") {

@@ -40,6 +40,7 @@
 #include "TradeSessionHooks.h"
 #include "dlg/DlgMiniMode.h"
 #include "dlg/DlgLogin.h"
+#include "dlg/LoginHost.h"
 #include "dlg/LoginWndHolder.h"
 #include "TitlBar.h"
 #include "dlg/DlgLoginSM.h"
@@ -1178,6 +1179,59 @@ TEST_F(MainFrameTest, SpeedTestResultsChooseTheServers) {
     frame_->OnQuoteTestResults(0, {{u"10.0.0.3", 80, -1, 0}});
     EXPECT_EQ(MainFrameU8(CConfig::GetInstance()->m_strServerHost), "10.0.0.2");
     EXPECT_EQ(states, (std::vector<int>{0, 13}));
+    CMainFrame::SetLoginWindow(nullptr, nullptr);
+    login.DestroyWindow();
+}
+
+// A re-test after a lost data source: it reconnects only while the source is still down and a
+// market server is in use (the link logged in names it); then the link shows as reconnecting, the
+// server is let go and the login window gets the servers that answered. A market link dropped on
+// purpose (the session's reset) names none.
+TEST_F(MainFrameTest, ARetestAfterALostSourceLeavesTheServerInUse) {
+    RecordingWnd login;
+    ASSERT_TRUE(login.CreateEx(0, u"KvzLoginStandIn", u"", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0));
+    CMainFrame::SetLoginWindow(login.GetSafeHwnd(), nullptr);
+    CState* state = CState::GetInstance();
+    const int marketBefore = state->m_nMarketState.load();
+    struct Case {
+        const char* name;
+        bool sourceUp;
+        const char16_t* inUse;
+        bool reconnects;
+    };
+    const Case cases[] = {
+        {"source back", true, u"10.0.0.9", false},
+        {"no server in use", false, u"", false},
+        {"source still down", false, u"10.0.0.9", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        login.got.clear();
+        ILoginHost::Get()->SetTestedServers({});
+        frame_->m_vecQuoteServers.clear();
+        state->m_bDataSrcConnected = c.sourceUp ? 1 : 0;
+        state->m_nMarketState = 3;
+        frame_->m_strMarketServerIp = c.inUse;
+        frame_->m_bRetryTest = true;
+        frame_->OnQuoteTestResults(1, {{u"10.0.0.9", 1, -1, 0}, {u"10.0.0.8", 2, 9, 1}});
+        platform::PumpPending();
+        const bool announced = !login.got.empty() && login.got.front() == std::make_pair(WM_LOGIN_SERVERS_READY, WPARAM(2));
+        EXPECT_EQ(announced, c.reconnects);
+        EXPECT_EQ(state->m_nMarketState.load(), c.reconnects ? 5 : 3);
+        EXPECT_EQ(frame_->m_strMarketServerIp.IsEmpty(), c.reconnects || *c.inUse == 0);
+        const std::vector<TestedServer> handed = ILoginHost::Get()->GetTestedServers();
+        ASSERT_EQ(handed.size(), c.reconnects ? 1u : 0u);
+        if (c.reconnects) {
+            EXPECT_EQ(MainFrameU8(handed.front().host), "10.0.0.8");
+        }
+    }
+    frame_->m_strMarketServerIp = u"10.0.0.9";
+    frame_->ResetData();
+    EXPECT_TRUE(frame_->m_strMarketServerIp.IsEmpty());
+    frame_->m_bRetryTest = false;
+    state->m_nMarketState = marketBefore;
+    state->m_bDataSrcConnected = 0;
+    ILoginHost::Get()->SetTestedServers({});
     CMainFrame::SetLoginWindow(nullptr, nullptr);
     login.DestroyWindow();
 }

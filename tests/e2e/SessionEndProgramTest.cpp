@@ -182,11 +182,69 @@ TEST_F(SessionEndProgram, AfterASwitchTheSessionIsTheNewAccountsBoardLoginWindow
     EXPECT_EQ(kept.find(std::string(sim::GatewayServer::kRealLogin) + "\t" + doc({"101", "102"})), std::string::npos) << kept;
 }
 
-// The market server loses its data source while its link stays up (kvz3-sim's SIGHUP): the program
-// tests the market servers again and connects anew, to a link with a source; gold's quotes move
-// again and the status bar's lamp is lit.
-TEST_F(SessionEndProgram, AMarketServerThatLosesItsDataSourceIsLeftForOneThatHasIt) {
-    std::unique_ptr<ChildProcess> broker = StartBroker();
+// An account switch the user asks for tells the switch's own states, not a reconnection of the
+// link: the trade panel's title tells no link state through the switch (it said "Auto-reconnect,
+// 0 seconds left. Error Code 10227" at a switch made while a lost link connected again, the lost
+// link's mark outliving the session it belonged to), nothing once the new account's lists show,
+// and the status bar's lamp is lit then. Switched right after a login, while the trading link is
+// lost and the session counts down to its reconnection, and while it connects again.
+struct SwitchCase {
+    const char* name;
+    std::vector<std::string> brokerArgs;
+    std::vector<std::string> probeArgs;
+};
+
+class SwitchStatus : public SessionEndProgram, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(SwitchStatus, ASwitchShowsTheSwitchNotAReconnection) {
+    const SwitchCase& c = GetParam();
+    std::unique_ptr<ChildProcess> broker = StartBroker(c.brokerArgs);
+    const fs::path report = dir_.path() / "switch";
+    // The report's path goes last, after the mode's name.
+    std::vector<std::string> mode = c.probeArgs;
+    mode.push_back("--switch-status");
+    auto facts = RunProbe(mode, report);
+    std::string told;
+    for (const auto& [k, v] : facts) told += k + "=" + v + "\n";
+    SCOPED_TRACE(told);
+    ASSERT_EQ(facts.count("stuck"), 0u) << Logs();
+    const std::string reconnecting = Text(8791, facts).substr(0, Text(8791, facts).find('%'));
+    for (const char* sw : {"sw1", "sw2"}) {
+        SCOPED_TRACE(sw);
+        EXPECT_EQ(facts[std::string(sw) + ".notices"].find(reconnecting), std::string::npos) << "a switch told of a reconnection";
+        EXPECT_EQ(facts[std::string(sw) + ".notices"], "") << "a switch told a lost link's state";
+        EXPECT_EQ(facts[std::string(sw) + ".after"], "");
+        EXPECT_EQ(facts[std::string(sw) + ".lamp"], "1");
+    }
+    EXPECT_EQ(facts["sw1.account"], sim::GatewayServer::kRealLogin);
+    broker->Signal(SIGTERM);
+    EXPECT_TRUE(broker->Wait(20000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    When, SwitchStatus,
+    ::testing::Values(SwitchCase{"RightAfterTheLogin", {}, {}},
+                      SwitchCase{"WhileTheLinkIsLost", {"--gateway-drop-after-ms", "20000"}, {"--switch-while-lost"}},
+                      SwitchCase{"WhileTheLinkConnectsAgain", {"--gateway-drop-after-ms", "20000", "--gateway-delay-ms", "300"},
+                                 {"--switch-while-connecting"}}),
+    [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
+
+// The market server loses its data source while its link stays up (kvz3-sim's SIGHUP): the frame
+// tests the market servers again and, the source still down and a market server in use, says so,
+// leaves the link and has the login window connect anew, to a server with a source; gold's quotes
+// move again and the status bar's lamp is lit. With one feed the new connection has the source
+// again; with two, the feed in use has lost it for good, so the quotes come from the other. The
+// test used to end at the frame, which knew no server in use, while the login's own speed-test
+// handler took its result and reconnected by chance.
+struct SourceLossCase {
+    const char* name;
+    std::vector<std::string> brokerArgs;
+};
+
+class SourceLoss : public SessionEndProgram, public ::testing::WithParamInterface<SourceLossCase> {};
+
+TEST_P(SourceLoss, AMarketServerThatLosesItsDataSourceIsLeftForOneThatHasIt) {
+    std::unique_ptr<ChildProcess> broker = StartBroker(GetParam().brokerArgs);
     const fs::path report = dir_.path() / "source";
     ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--source-loss", report.string()}, env_);
     ASSERT_TRUE(program.Started());
@@ -201,10 +259,21 @@ TEST_F(SessionEndProgram, AMarketServerThatLosesItsDataSourceIsLeftForOneThatHas
     ASSERT_EQ(facts.count("stuck"), 0u) << "the loss was never told\n" << Logs();
     EXPECT_EQ(facts["back"], "1") << "no market link with a source came back";
     EXPECT_EQ(facts["lamp"], "1");
+    // The frame's retry left the server: its line comes after the loss (the login's trade-server
+    // test writes the same line before it).
+    const std::string logs = Logs();
+    const std::size_t lost = logs.find("is connected:0.");
+    ASSERT_NE(lost, std::string::npos) << logs;
+    EXPECT_NE(logs.find("Test speed over, begin connect server!", lost), std::string::npos)
+        << "the frame's re-test did not leave the server whose source was lost\n" << logs;
     EXPECT_TRUE(program.Wait(60000));
     EXPECT_EQ(program.ExitCode(), 0);
     broker->Signal(SIGTERM);
     EXPECT_TRUE(broker->Wait(20000));
 }
+
+INSTANTIATE_TEST_SUITE_P(Feeds, SourceLoss,
+                         ::testing::Values(SourceLossCase{"OneFeed", {}}, SourceLossCase{"TwoFeeds", {"--second-feed"}}),
+                         [](const ::testing::TestParamInfo<SourceLossCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -36,6 +36,10 @@ void CGoldTraderDlg::DoSwitchLogin(int env, const CString& account, const CStrin
     m_nDisplayState = 3;
     ShowDisplayState();
     m_bReconnect = 0;
+    // A link lost before the switch was the session left's: once the reconnect flag is set again
+    // below, its mark would have the trade panel tell the switch as that link's reconnection
+    // ("Auto-reconnect, 0 seconds left" when its countdown had run out).
+    m_bLinkLost = false;
     // 4-5. The trade side starts from nothing.
     m_hooks->ClearTradeEventTexts();
     CTradeEventText::GetInstance()->Clear();
