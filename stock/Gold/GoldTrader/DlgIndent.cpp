@@ -364,8 +364,11 @@ void CDlgIndent::ApplySummaryLayout() {
 void CDlgIndent::UpdateEmptyState() {
     if (GetDataRowCount(ID_CHICANG) > 0) return;
     m_bSummaryExpanded = false;
-    // The configuration keeps the folded state too: its save at the quit writes it.
-    CConfig::GetInstance()->m_bIndentExpanded = 0;
+    // The configuration keeps the folded state too: its save at the quit writes it. The fold is
+    // the account's state now, also when the account's saved state is read after it.
+    CConfig* config = CConfig::GetInstance();
+    config->m_bIndentExpanded = 0;
+    if (!config->GetAccount().IsEmpty()) m_strSummaryAccount = config->GetAccount();
     for (CWnd* g : std::initializer_list<CWnd*>{&m_gridChiCangSum, &m_gridGuaDanSum, &m_gridDealSum, &m_gridTodayWinSum})
         if (g->GetSafeHwnd()) g->ShowWindow(SW_HIDE);
     ShowTabControls();
