@@ -841,7 +841,7 @@ void CDlgIndent::CycleProductNames() {
 }
 
 void CDlgIndent::CreateCloseModeTip() {
-    if (!m_gridChiCang.GetSafeHwnd() || !m_closeTip.Create(this, TTS_ALWAYSTIP | TTS_NOPREFIX)) return;
+    if (!m_gridChiCang.GetSafeHwnd() || !m_closeTip.Create(this, TTS_ALWAYSTIP | TTS_NOPREFIX | TTS_CLOSE)) return;
     TOOLINFO ti{};
     ti.cbSize = sizeof ti;
     ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -850,6 +850,12 @@ void CDlgIndent::CreateCloseModeTip() {
     const CString text = LANG_TEXT(ModeText(GetCloseMode()));
     ti.lpszText = const_cast<LPWSTR>(text.GetString());
     m_closeTip.AddTool(&ti);
+    // The tip comes almost at once (0.1 s) and stays while the pointer rests on the list.
+    m_closeTip.SetMaxTipWidth(150);
+    m_closeTip.SetDelayTime(TTDT_INITIAL, 100);
+    m_closeTip.SetDelayTime(TTDT_RESHOW, 100);
+    m_closeTip.SetDelayTime(TTDT_AUTOPOP, 65534);
+    m_closeTip.SetTitle(TTI_ERROR, u"");
     m_bCloseTipActive = GetCloseMode() != 0;
     m_closeTip.Activate(m_bCloseTipActive);
 }
