@@ -43,6 +43,7 @@ struct TipState {
     std::vector<Tool> tools;
     bool active = true;
     int initial = 500;
+    int reshow = 100;
     int autoPop = 5000;
     int maxWidth = -1;
     CString title;
@@ -133,9 +134,11 @@ void Relay(TipState& s, const MSG& m) {
     case WM_MOUSEMOVE: {
         const int tool = ToolAt(s, m.hwnd, POINT{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)});
         if (tool == s.current) return;
+        // From one tool's shown tip to the next takes the reshow delay.
+        const bool wasShown = s.shown;
         Hide(s);
         s.current = tool;
-        if (tool >= 0 && s.active && s.showTimer) s.showTimer->start(std::max(s.initial, 0));
+        if (tool >= 0 && s.active && s.showTimer) s.showTimer->start(std::max(wasShown ? s.reshow : s.initial, 0));
         return;
     }
     case WM_LBUTTONDOWN:
@@ -283,18 +286,24 @@ LRESULT TipProc(const std::shared_ptr<TipState>& sp, UINT msg, WPARAM w, LPARAM 
         if (!s.active) Hide(s);
         return 0;
     case TTM_SETDELAYTIME: {
-        const int ms = static_cast<int>(static_cast<short>(LOWORD(static_cast<std::uintptr_t>(l))));
+        // The low word holds the milliseconds (up to 65534); -1 (0xFFFF) asks for the default.
+        const WORD raw = LOWORD(static_cast<std::uintptr_t>(l));
+        const int ms = raw == 0xFFFF ? -1 : static_cast<int>(raw);
         switch (w) {
         case TTDT_INITIAL: s.initial = ms < 0 ? 500 : ms; break;
         case TTDT_AUTOPOP: s.autoPop = ms < 0 ? 5000 : ms; break;
-        case TTDT_RESHOW: break;
+        case TTDT_RESHOW: s.reshow = ms < 0 ? 100 : ms; break;
         default:
             s.initial = ms < 0 ? 500 : ms;
             s.autoPop = ms < 0 ? 5000 : ms * 10;
+            s.reshow = ms < 0 ? 100 : ms / 5;
             break;
         }
         return 0;
     }
+    case TTM_GETDELAYTIME:
+        return w == TTDT_RESHOW ? s.reshow : w == TTDT_AUTOPOP ? s.autoPop : s.initial;
+    case TTM_GETMAXTIPWIDTH: return s.maxWidth;
     case TTM_RELAYEVENT:
         if (auto* m = reinterpret_cast<MSG*>(l)) Relay(s, *m);
         return 0;
@@ -439,6 +448,8 @@ void CToolTipCtrl::RelayEvent(LPMSG msg) { SendMessage(TTM_RELAYEVENT, 0, reinte
 void CToolTipCtrl::Activate(BOOL activate) { SendMessage(TTM_ACTIVATE, static_cast<WPARAM>(activate)); }
 void CToolTipCtrl::SetDelayTime(UINT delayMs) { SendMessage(TTM_SETDELAYTIME, TTDT_AUTOMATIC, static_cast<LPARAM>(delayMs)); }
 void CToolTipCtrl::SetDelayTime(DWORD which, int ms) { SendMessage(TTM_SETDELAYTIME, which, MAKELONG(static_cast<WORD>(ms), 0)); }
+int CToolTipCtrl::GetDelayTime(DWORD which) const { return static_cast<int>(SendMessage(TTM_GETDELAYTIME, which)); }
+int CToolTipCtrl::GetMaxTipWidth() const { return static_cast<int>(SendMessage(TTM_GETMAXTIPWIDTH)); }
 int CToolTipCtrl::SetMaxTipWidth(int width) { return static_cast<int>(SendMessage(TTM_SETMAXTIPWIDTH, 0, width)); }
 void CToolTipCtrl::SetTipBkColor(COLORREF c) { SendMessage(TTM_SETTIPBKCOLOR, c); }
 void CToolTipCtrl::SetTipTextColor(COLORREF c) { SendMessage(TTM_SETTIPTEXTCOLOR, c); }

@@ -29,6 +29,9 @@ public:
     void SetDelayTime(UINT delayMs);
     void SetDelayTime(DWORD which, int ms);
     int SetMaxTipWidth(int width);
+    // TTDT_INITIAL, TTDT_RESHOW or TTDT_AUTOPOP, in milliseconds.
+    int GetDelayTime(DWORD which) const;
+    int GetMaxTipWidth() const;
     void SetTipBkColor(COLORREF c);
     void SetTipTextColor(COLORREF c);
     BOOL SetTitle(UINT icon, LPCWSTR title);

@@ -21,6 +21,7 @@ public:
     void OnPositionRow(const KVZ3_CHICANG_INDENT& row, int action) override;
     void PushTradeQuote(const TradeProductEntry& entry) override;
     void UpdateProductSummary(const std::string& code) override;
+    void PositionsHandedOver() override;
     void RefreshAccountFigures() override;
     void ClearTradeViews() override;
     void EndTradeWindows() override;

@@ -30,6 +30,10 @@ void CTradeSessionHooks::UpdateProductSummary(const std::string& code) {
     if (CDlgIndent* panel = WindowHost()->Panel()) panel->UpdateProductSummary(code);
 }
 
+void CTradeSessionHooks::PositionsHandedOver() {
+    if (CDlgIndent* panel = WindowHost()->Panel(); panel && panel->GetSafeHwnd()) panel->UpdateEmptyState();
+}
+
 void CTradeSessionHooks::RefreshAccountFigures() {
     if (CDlgIndent* panel = WindowHost()->Panel()) panel->RefreshAccountRow();
     if (CDlgAccount* summary = WindowHost()->AccountSummary(); summary && summary->IsWindowVisible())

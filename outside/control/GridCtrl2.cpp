@@ -55,6 +55,7 @@ CGridCtrl2::CGridCtrl2(int rows, int cols, int fixedRows, int fixedCols) : CGrid
     m_bEditable = FALSE;
     m_bTitleTips = FALSE;
     m_bOwnHScrollBar = TRUE;
+    m_bSkinnedScrollBars = TRUE;
 }
 
 CGridCtrl2::~CGridCtrl2() = default;

@@ -1,6 +1,7 @@
 #include "controls/BaseSkinDialog.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <new>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "platform/DecimalText.h"
 #include "controls/MemDCLy.h"
 #include "outside/control/GridCtrl2.h"
+#include "grid/GridScrollBar.h"
 #include "platform/Brush.h"
 #include "platform/PaintDc.h"
 #include "platform/Pen.h"
@@ -322,6 +324,9 @@ void ApplySkinGridColorsExcept(CtrlDll::CGridCtrl2* grid, int column) {
     if (!grid) return;
     auto* cm = CColorManager::GetInstance();
     grid->m_crGridBkColour = cm->GetColor(94);
+    // The list's scroll bars paint in the skin of the moment: they are painted again with it.
+    for (CGridScrollBar* bar : {grid->GetVScrollBar(), grid->GetHScrollBar()})
+        if (bar && bar->GetSafeHwnd()) bar->Invalidate(FALSE);
     const LOGFONTW* cellFont = &IBaseSkinDialog::Resources().gridCellLog;
     for (int r = 0; r < grid->GetRowCount(); ++r)
         for (int c = 0; c < grid->GetColumnCount(); ++c) {

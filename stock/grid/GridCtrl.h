@@ -140,6 +140,7 @@ public:
     int GetHScrollMax() const { return m_nHScrollMax; }
     const SCROLLINFO& GetVScrollInfo() const { return m_vInfo; }
     CGridScrollBar* GetVScrollBar() const { return m_pVScroll; }
+    CGridScrollBar* GetHScrollBar() const { return m_pHScroll; }
     void SetOwnerHScrollPos(int pos) {
         m_nOwnerHPos = pos;
         ResetTopLeft();
@@ -383,6 +384,8 @@ public:
     BOOL m_bAllowColumnMove = FALSE;
     BOOL m_bRowSelectFromCol0 = FALSE;
     BOOL m_bOwnHScrollBar = FALSE;
+    // The bars wear the skin of the moment (dark on the black skin), as the trade lists do.
+    BOOL m_bSkinnedScrollBars = FALSE;
     BOOL m_bScrollBarOverHeader = FALSE;
     BOOL m_bPrintColour = TRUE;
     BOOL m_bWysiwygPrinting = FALSE;

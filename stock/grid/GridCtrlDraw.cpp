@@ -497,9 +497,11 @@ void CGridCtrl::OnSysColorChange() {
 void CGridCtrl::SetupVScrollBar() {
     if (m_pVScroll) return;
     m_pVScroll = new CGridScrollBar();
+    m_pVScroll->FollowSkin(m_bSkinnedScrollBars != FALSE);
     m_pVScroll->Create(WS_CHILD | WS_VISIBLE | SBS_VERT, CRect(0, 0, kVBarWidth, 10), this, IDC_GRID_VSCROLL);
     if (m_bOwnHScrollBar && !m_pHScroll) {
         m_pHScroll = new CGridScrollBar();
+        m_pHScroll->FollowSkin(m_bSkinnedScrollBars != FALSE);
         m_pHScroll->Create(WS_CHILD | SBS_HORZ, CRect(0, 0, 10, kVBarWidth), this, IDC_GRID_VSCROLL + 1);
     }
 }
@@ -510,6 +512,7 @@ void CGridCtrl::PlaceVScrollBar() {
     GetClientRect(&client);
     if (m_bOwnHScrollBar && !m_pHScroll) {
         m_pHScroll = new CGridScrollBar();
+        m_pHScroll->FollowSkin(m_bSkinnedScrollBars != FALSE);
         m_pHScroll->Create(WS_CHILD | SBS_HORZ, CRect(0, 0, 10, kVBarWidth), this, IDC_GRID_VSCROLL + 1);
     }
     const bool hBar = m_pHScroll && (m_nBarState & 0x1);

@@ -1,6 +1,7 @@
 #include "grid/GridScrollBar.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/ColorManager.h"
 #include "platform/PaintDc.h"
@@ -49,18 +50,28 @@ CRect CGridScrollBar::GetThumbRect() const {
                        : CRect(at, client.top + 2, at + thumb, client.bottom - 2);
 }
 
+void CGridScrollBar::GetColours(COLORREF (&colour)[4]) const {
+    const ScrollBarSkin& skin = GetScrollBarSkin();
+    std::copy(std::begin(skin.colour), std::end(skin.colour), std::begin(colour));
+    if (!m_bFollowSkin || CColorManager::GetInstance()->m_nSkin == 1) return;
+    // On the black skin's lists: a dark track a shade above the list's ground, a grey thumb.
+    const COLORREF dark[4] = {0x555555, 0x6E6E6E, 0x2A2A2A, 0x444444};
+    std::copy(std::begin(dark), std::end(dark), std::begin(colour));
+}
+
 void CGridScrollBar::OnPaint() {
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    const ScrollBarSkin& skin = GetScrollBarSkin();
-    dc.FillSolidRect(&client, skin.colour[2]);
+    COLORREF colour[4];
+    GetColours(colour);
+    dc.FillSolidRect(&client, colour[2]);
     const CRect thumb = GetThumbRect();
     if (thumb.IsRectEmpty()) return;
     // The outline keeps the thumb apart from the track where the two faces share a colour (the
     // grey scheme).
-    dc.FillSolidRect(&thumb, m_bDragging ? skin.colour[1] : skin.colour[0]);
-    dc.Draw3dRect(&thumb, skin.colour[3], skin.colour[3]);
+    dc.FillSolidRect(&thumb, m_bDragging ? colour[1] : colour[0]);
+    dc.Draw3dRect(&thumb, colour[3], colour[3]);
 }
 
 void CGridScrollBar::Notify(UINT code, int pos) {

@@ -16,6 +16,12 @@ public:
     bool IsVertical() const { return m_bVertical; }
     // The thumb in client coordinates (empty when nothing scrolls).
     CRect GetThumbRect() const;
+    // A bar that follows the skin paints dark on the black skin and in the process-wide
+    // scroll-bar colours on the white one, whichever skin is current when it paints.
+    void FollowSkin(bool on) { m_bFollowSkin = on; }
+    bool FollowsSkin() const { return m_bFollowSkin; }
+    // The thumb's face, its face while dragged, the track and the thumb's outline, as painted now.
+    void GetColours(COLORREF (&colour)[4]) const;
 
     void OnPaint() override;
     void OnLButtonDown(UINT flags, CPoint point) override;
@@ -28,5 +34,6 @@ private:
     SCROLLINFO m_info{sizeof(SCROLLINFO), 0, 0, 0, 0, 0, 0};
     bool m_bVertical = true;
     bool m_bDragging = false;
+    bool m_bFollowSkin = false;
     int m_nDragOffset = 0;
 };

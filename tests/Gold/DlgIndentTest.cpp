@@ -25,6 +25,7 @@
 #include "core/Config.h"
 #include "core/UserUsageHabit.h"
 #include "grid/GridDefs.h"
+#include "grid/GridScrollBar.h"
 #include "data/PriceHelpers.h"
 #include "dlg/DialogShowHook.h"
 #include "data/State.h"
@@ -2018,6 +2019,97 @@ TEST_F(PanelTest, TheCloseModeButtonCyclesPastTheDisclaimer) {
     habit->m_bFxsmNoShowAgain = savedNoShow;
     store->m_TradeSetting.CloseMode = 0;
     SetTradeServices(savedServices);
+}
+
+// The positions list's close-mode tip, under a real pointer: with a quick close mode the pointer
+// resting on the list brings it after 0.1 s (and it stays up to 65.5 s), naming the mode in the
+// language of the moment; the pointer leaving the list takes it away.
+TEST_F(PanelTest, TheCloseModeTipComesAfterATenthOfASecondOverThePositions) {
+    using namespace platform::testinput;
+    const CToolTipCtrl& tip = panel->CloseModeTipWindow();
+    ASSERT_TRUE(tip.GetSafeHwnd());
+    EXPECT_EQ(tip.GetDelayTime(TTDT_INITIAL), 100);
+    EXPECT_EQ(tip.GetDelayTime(TTDT_RESHOW), 100);
+    EXPECT_EQ(tip.GetDelayTime(TTDT_AUTOPOP), 65534);
+    EXPECT_EQ(tip.GetMaxTipWidth(), 150);
+    EXPECT_NE(tip.GetStyle() & TTS_CLOSE, 0u);
+    panel->SelectTab(CDlgIndent::TAB_POSITIONS);
+    store->m_TradeSetting.CloseMode = 2;
+    panel->SendMessage(WM_DATA_UPDATE, DU_TRADE_CHANGED, 0);  // the mode as stored
+    ASSERT_TRUE(panel->IsCloseModeTipActive());
+    CtrlDll::CGridCtrl2* g = panel->GetGrid(CDlgIndent::ID_CHICANG);
+    CRect rc;
+    g->GetClientRect(&rc);
+    for (int lang : {3, 2}) {
+        CLangPublic::GetInstance()->SetLang(lang);
+        platform::PumpPending();
+        EXPECT_EQ(panel->GetCloseModeTip(), CTextRes::GetInstance()->LoadStringW(13346, 1)) << lang;
+        SendMouse(g->GetSafeHwnd(), Mouse::Move, Button::None, CPoint(rc.CenterPoint().x, rc.CenterPoint().y));
+        SendMouse(g->GetSafeHwnd(), Mouse::Move, Button::None, CPoint(rc.CenterPoint().x + 3, rc.CenterPoint().y + 2));
+        EXPECT_TRUE(platform::PumpUntil([&] { return tip.IsWindowVisible() != FALSE; }, kEventWaitMs)) << "the tip shows, language " << lang;
+        SendLeave(g->GetSafeHwnd());
+        EXPECT_TRUE(platform::PumpUntil([&] { return tip.IsWindowVisible() == FALSE; }, kEventWaitMs)) << "and goes with the pointer";
+    }
+    store->m_TradeSetting.CloseMode = 0;
+    panel->SendMessage(WM_DATA_UPDATE, DU_TRADE_CHANGED, 0);
+    EXPECT_FALSE(panel->IsCloseModeTipActive());
+}
+
+// The positions summary's scroll bar wears the skin of the moment: dark on the black skin, light
+// on the white one, at the start and after each switch at run time (back to black included).
+TEST_F(PanelTest, TheSummarysScrollBarFollowsASkinSwitch) {
+    Quote("101", 2010.50, 2010.80);
+    Quote("202", 150.100, 150.120);
+    Quote("203", 160.100, 160.120);
+    Quote("204", 1.10000, 1.10010);
+    std::uint32_t id = 80;
+    for (const char16_t* code : {u"XAUUSD", u"USDJPY", u"EURJPY", u"EURUSD"})
+        for (int dir : {1, 2}) {
+            const double open = code[0] == u'X' ? 2000.0 : code[3] == u'J' ? 150.0 : 1.1;
+            store->AddPosition(Position(++id, code, dir, 1, open));
+            dlg->OnPositionOpened(Position(id, code, dir, 1, open));
+        }
+    panel->MoveWindow(0, 0, 1400, 200);
+    panel->SelectTab(CDlgIndent::TAB_POSITIONS);
+    if (!panel->IsSummaryExpanded()) panel->ToggleSummary();
+    platform::PumpPending();
+    CtrlDll::CGridCtrl2* sum = panel->GetGrid(CDlgIndent::ID_CHICANG_SUM);
+    ASSERT_EQ(Rows(CDlgIndent::ID_CHICANG_SUM), 9);
+    CGridScrollBar* bar = sum->GetVScrollBar();
+    ASSERT_TRUE(bar && bar->IsWindowVisible()) << "nine rows do not fit";
+    auto luma = [](COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; };
+    CColorManager* cm = CColorManager::GetInstance();
+    int step = 0;
+    for (int skin : {0, 1, 0}) {
+        SCOPED_TRACE(std::to_string(step++) + (skin ? " white" : " black"));
+        cm->m_nSkin = skin;
+        panel->SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
+        platform::PumpPending();
+        platform::WindowImage image;
+        ASSERT_TRUE(platform::RenderWindow(panel->GetSafeHwnd(), image));
+        CRect at;
+        bar->GetWindowRect(&at);
+        panel->ScreenToClient(&at);
+        const CRect thumb = bar->GetThumbRect() + at.TopLeft();
+        ASSERT_FALSE(thumb.IsRectEmpty());
+        const COLORREF track = image.Pixel(at.CenterPoint().x, thumb.bottom + (at.bottom - thumb.bottom) / 2);
+        const COLORREF face = image.Pixel(thumb.CenterPoint().x, thumb.CenterPoint().y);
+        const COLORREF edge = image.Pixel(thumb.left, thumb.CenterPoint().y);
+        const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+        const std::string folder = std::string(dir ? dir : "artefacts") + "/trade-panel";
+        std::filesystem::create_directories(folder);
+        platform::RenderWindowToPng(panel->GetSafeHwnd(), folder + "/summary-scroll-" + std::to_string(step) + ".png");
+        const COLORREF ground = cm->GetColor(94);
+        if (skin == 0) {
+            EXPECT_LT(luma(track), 80) << "a dark track on the black skin";
+            EXPECT_LT(luma(face), 128) << "a grey thumb";
+            EXPECT_GT(luma(face) - luma(track), 20) << "the thumb stands out from the track";
+        } else {
+            EXPECT_GT(luma(track), 180) << "a light track on the white skin";
+        }
+        EXPECT_LT(std::abs(luma(track) - luma(ground)), 60) << "the track sits with the list's ground";
+        EXPECT_GT(std::abs(luma(edge) - luma(track)), 20) << "the thumb's outline sets it apart";
+    }
 }
 
 // A click on the product column's header steps the name display mode; the names are rewritten.

@@ -1417,4 +1417,80 @@ TEST_F(OrderWindowTest, TheRowsAndTabsCarryTheirNames) {
     EXPECT_GE(list.left, 250);
 }
 
+// The lots row: the volume's range stands right of the lots box and its spin, the presets after
+// it, all whole and apart, in every language and skin and on both tabs; a long range narrows the
+// presets, which still work.
+TEST_F(OrderWindowTest, TheLotsRangeStandsInTheLotsRowBeforeThePresets) {
+    // The store's notices of new terms are posted to its windows.
+    TradeServices s = GetTradeServices();
+    s.postMessage = [](TradeWnd w, UINT msg, WPARAM wp, LPARAM lp) {
+        return ::PostMessageW(static_cast<HWND>(w), msg, wp, lp) != FALSE;
+    };
+    SetTradeServices(s);
+    KVZ3_DATA_SYMBOL gold = *store->FindSymbolEntry("XAUUSD")->symbol;
+    gold.MaxVolume = 1000;
+    gold.LotPresets = {0.01, 0.5, 1, 20, 100};
+    dlg->OnSymbolCmd(gold, true);
+    platform::PumpPending();
+    ASSERT_DOUBLE_EQ(win.Facts().maxVolume, 1000);
+    CColorManager* cm = CColorManager::GetInstance();
+    const int savedSkin = cm->m_nSkin;
+    for (int lang : {3, 2, 1, 0}) {
+        CTextRes::GetInstance()->SetLangType(lang);
+        win.SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
+        for (int skin : {1, 0}) {
+            cm->m_nSkin = skin;
+            win.SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
+            for (CPngButtonEx* tab : {&win.m_btnPendTab, &win.m_btnMarketTab}) {
+                CRect r;
+                tab->GetClientRect(&r);
+                platform::testinput::SendClick(tab->GetSafeHwnd(), r.CenterPoint());
+                platform::PumpPending();
+                SCOPED_TRACE(std::to_string(lang) + (skin ? " white" : " black") + (tab == &win.m_btnPendTab ? " pending" : " market"));
+                win.Invalidate();
+                platform::TextWatch watch;
+                platform::WindowImage img;
+                ASSERT_TRUE(platform::RenderWindow(win.GetSafeHwnd(), img));
+                const std::vector<platform::DrawnLine> lines = watch.Take();
+                std::vector<platform::DrawnLine> range;
+                for (const platform::DrawnLine& l : lines)
+                    if (DlgOddU8(CString(l.text.c_str())) == "(0.01-1000)") range.push_back(l);
+                ASSERT_EQ(range.size(), 1u) << "the range is drawn once";
+                EXPECT_FALSE(range[0].cut);
+                const CRect box = ClientRectOf(win.m_editVolume);
+                const CRect at = range[0].box;
+                EXPECT_GE(at.CenterPoint().y, box.top) << "in the lots row";
+                EXPECT_LE(at.CenterPoint().y, box.bottom);
+                EXPECT_GE(at.left, box.right + 12) << "right of the box and its spin";
+                CRect client;
+                win.GetClientRect(&client);
+                int left = at.right;
+                for (CPngButtonEx& preset : win.m_btnPresets) {
+                    ASSERT_TRUE(preset.IsWindowVisible());
+                    const CRect p = ClientRectOf(preset);
+                    EXPECT_GE(p.left, left) << "after the range and the preset before";
+                    EXPECT_LE(p.right, client.right - 4) << "inside the window";
+                    EXPECT_GE(p.Width(), 20);
+                    left = p.right;
+                }
+                EXPECT_EQ(kvz3test::TextFaults(lines), std::vector<std::string>{});
+            }
+        }
+    }
+    cm->m_nSkin = savedSkin;
+    win.SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
+    // The narrowed presets still set the lots when clicked.
+    CRect r;
+    win.m_btnPresets[4].GetClientRect(&r);
+    platform::testinput::SendClick(win.m_btnPresets[4].GetSafeHwnd(), r.CenterPoint());
+    platform::PumpPending();
+    EXPECT_EQ(DlgOddU8(Text(win.m_editVolume)), "100.00");
+    // Back to a short range: the presets stand closer to the box again.
+    const int wide = ClientRectOf(win.m_btnPresets[0]).left;
+    gold.MaxVolume = 50;
+    dlg->OnSymbolCmd(gold, true);
+    platform::PumpPending();
+    EXPECT_LT(ClientRectOf(win.m_btnPresets[0]).left, wide);
+}
+
 }  // namespace

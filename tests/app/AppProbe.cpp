@@ -2184,7 +2184,13 @@ void KeepChangeTick(HWND, UINT, UINT_PTR timer, DWORD) {
         return;
     }
     case 4: {
-        // The trade panel's summary folded or unfolded with its button.
+        // The trade panel's summary folded or unfolded with its button. A login whose positions
+        // list comes empty folds it, so the account holds a position first (a one-click buy of
+        // gold), and the next start's login shows the state kept.
+        if (CTradeData::GetInstance()->GetPositionCount() == 0) {
+            if (waited == 0) KeepFact("summary.bought", CGoldTrade::GetInstance()->AddTrade(PackedId("101"), 0, 10, 0.1) ? "1" : "0");
+            if (++waited < 300) return;
+        }
         CTradeWindowHost* host = CTradeWindowHost::Current();
         CDlgIndent* panel = host ? host->Panel() : nullptr;
         if (panel && panel->SummaryButton()) ClickCentre(*panel->SummaryButton());

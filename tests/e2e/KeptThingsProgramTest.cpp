@@ -123,6 +123,8 @@ TEST_F(KeptAcrossARestart, EveryKindOfThingAUserKeepsComesBackAfterQuit) {
     // The first start did change each thing (a row that passes without a change proves nothing).
     EXPECT_EQ(set.count("lines.drawn") ? set.at("lines.drawn") : "", "1") << told;
     EXPECT_NE(set.at("panel.summary.set"), before.at("panel.summary")) << told;
+    // An account without positions shows the summary folded at each login: it holds one.
+    EXPECT_EQ(set.count("summary.bought") ? set.at("summary.bought") : "", "1") << told;
     EXPECT_EQ(set.count("pane.before") ? set.at("pane.before") : "", "2") << "docked before its close\n" << told;
     EXPECT_EQ(set.count("pane") ? set.at("pane") : "", "3") << told;
     EXPECT_NE(set.at("boards").find("depth"), std::string::npos) << told;

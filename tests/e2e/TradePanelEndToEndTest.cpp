@@ -451,6 +451,54 @@ TEST_F(TradePanelAgainstBroker, TheLastPositionsCloseFoldsTheSummaryForTheNextSt
     EXPECT_FALSE(config->IsIndentExpanded()) << "btnExpand written as 0";
 }
 
+// A login to an account without positions while the stored state says the summary is open: once
+// the positions list is in without a row, the summary folds (lists hidden, the configuration's
+// copy 0, written so at the quit). A login with a position leaves it open.
+TEST_F(TradePanelAgainstBroker, ALoginWithoutPositionsFoldsTheSummary) {
+    CConfig* config = CConfig::GetInstance();
+    // A login again, as after a restart: the session, the store and the lists start empty.
+    const auto logInAgain = [&] {
+        login.reset();
+        CGoldTrade::GetInstance()->Release();
+        CTradeData::GetInstance()->ClearAll();
+        panel->ClearPanel();
+        login = std::make_unique<CDemoAutoLogin>();
+        return LogIn() != nullptr;
+    };
+    ASSERT_TRUE(LogIn());
+    ASSERT_TRUE(ShowsTheBook("first login"));
+    panel->SelectTab(CDlgIndent::TAB_POSITIONS);
+    // The account's stored state and the configuration's copy say open.
+    if (!panel->IsSummaryExpanded()) panel->ToggleSummary();
+    config->SaveIndentExpanded(1);
+    ASSERT_EQ(config->m_bIndentExpanded, 1);
+    ASSERT_TRUE(config->IsIndentExpanded());
+    ASSERT_TRUE(logInAgain());
+    ASSERT_TRUE(ShowsTheBook("login without positions"));
+    ASSERT_EQ(panel->GetDataRowCount(CDlgIndent::ID_CHICANG), 0);
+    EXPECT_TRUE(platform::PumpUntil([&] { return !panel->IsSummaryExpanded(); }, kEventWaitMs)) << "folded after the load";
+    EXPECT_FALSE(panel->GetGrid(CDlgIndent::ID_CHICANG_SUM)->IsWindowVisible());
+    EXPECT_EQ(config->m_bIndentExpanded, 0) << "the configuration's copy";
+    config->SetMainWndShown(true);
+    config->Save();
+    config->SetMainWndShown(false);
+    EXPECT_FALSE(config->IsIndentExpanded()) << "btnExpand written as 0";
+
+    // The user opens it again; the account now holds a position; a new login keeps it open.
+    panel->ToggleSummary();
+    ASSERT_TRUE(panel->IsSummaryExpanded());
+    sim::GatewayAccount account;
+    ASSERT_TRUE(gateway->Accounts().Find(sim::GatewayServer::kDemoLogin, account));
+    HoldInBook(account.accountId, 1, 0.2);
+    ASSERT_TRUE(logInAgain());
+    ASSERT_TRUE(ShowsTheBook("login with a position"));
+    ASSERT_EQ(panel->GetDataRowCount(CDlgIndent::ID_CHICANG), 1);
+    platform::PumpPending();
+    EXPECT_TRUE(panel->IsSummaryExpanded());
+    EXPECT_TRUE(panel->GetGrid(CDlgIndent::ID_CHICANG_SUM)->IsWindowVisible());
+    EXPECT_EQ(config->m_bIndentExpanded, 1);
+}
+
 }  // namespace
 
 namespace {

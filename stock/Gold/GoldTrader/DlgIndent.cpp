@@ -364,8 +364,11 @@ void CDlgIndent::ApplySummaryLayout() {
 void CDlgIndent::UpdateEmptyState() {
     if (GetDataRowCount(ID_CHICANG) > 0) return;
     m_bSummaryExpanded = false;
-    // The configuration keeps the folded state too: its save at the quit writes it.
-    CConfig::GetInstance()->m_bIndentExpanded = 0;
+    // The configuration keeps the folded state too: its save at the quit writes it. The fold is
+    // the account's state now, also when the account's saved state is read after it.
+    CConfig* config = CConfig::GetInstance();
+    config->m_bIndentExpanded = 0;
+    if (!config->GetAccount().IsEmpty()) m_strSummaryAccount = config->GetAccount();
     for (CWnd* g : std::initializer_list<CWnd*>{&m_gridChiCangSum, &m_gridGuaDanSum, &m_gridDealSum, &m_gridTodayWinSum})
         if (g->GetSafeHwnd()) g->ShowWindow(SW_HIDE);
     ShowTabControls();
@@ -838,7 +841,7 @@ void CDlgIndent::CycleProductNames() {
 }
 
 void CDlgIndent::CreateCloseModeTip() {
-    if (!m_gridChiCang.GetSafeHwnd() || !m_closeTip.Create(this, TTS_ALWAYSTIP | TTS_NOPREFIX)) return;
+    if (!m_gridChiCang.GetSafeHwnd() || !m_closeTip.Create(this, TTS_ALWAYSTIP | TTS_NOPREFIX | TTS_CLOSE)) return;
     TOOLINFO ti{};
     ti.cbSize = sizeof ti;
     ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -847,6 +850,12 @@ void CDlgIndent::CreateCloseModeTip() {
     const CString text = LANG_TEXT(ModeText(GetCloseMode()));
     ti.lpszText = const_cast<LPWSTR>(text.GetString());
     m_closeTip.AddTool(&ti);
+    // The tip comes almost at once (0.1 s) and stays while the pointer rests on the list.
+    m_closeTip.SetMaxTipWidth(150);
+    m_closeTip.SetDelayTime(TTDT_INITIAL, 100);
+    m_closeTip.SetDelayTime(TTDT_RESHOW, 100);
+    m_closeTip.SetDelayTime(TTDT_AUTOPOP, 65534);
+    m_closeTip.SetTitle(TTI_ERROR, u"");
     m_bCloseTipActive = GetCloseMode() != 0;
     m_closeTip.Activate(m_bCloseTipActive);
 }

@@ -225,6 +225,7 @@ public:
     // The positions list's close-mode tooltip: its text and whether it shows.
     CString GetCloseModeTip() const;
     bool IsCloseModeTipActive() const { return m_bCloseTipActive; }
+    const CToolTipCtrl& CloseModeTipWindow() const { return m_closeTip; }
     // The trade disclaimer, modal: IDOK when accepted (unset: declined).
     static inline std::function<int()> s_disclaimer;
 

@@ -635,7 +635,8 @@ void CDlgIndent::RebuildPositionSummary() {
         g.SetItemFgColour(at, 4, GetUpDownColorOf(m_sumNet));
     }
     FitSummaryColumns(g);
-    g.SetRedraw(TRUE);
+    // Rows came and went with drawing off: the scroll bar follows the new height now.
+    g.SetRedraw(TRUE, TRUE);
     NoteSummaryFit();
 }
 
@@ -894,7 +895,8 @@ void CDlgIndent::RebuildProfitSummary() {
         g.SetItemFgColour(at, 5, GetUpDownColorOf(total.profit));
     }
     FitSummaryColumns(g);
-    g.SetRedraw(TRUE);
+    // Rows came and went with drawing off: the scroll bar follows the new height now.
+    g.SetRedraw(TRUE, TRUE);
     NoteSummaryFit();
 }
 
@@ -969,7 +971,7 @@ void CDlgIndent::ClearAllLists() {
         CtrlDll::CGridCtrl2* g = GetGrid(id);
         g->SetRedraw(FALSE);
         if (g->GetRowCount() > 1) g->DeleteNonFixedRows();
-        g->SetRedraw(TRUE);
+        g->SetRedraw(TRUE, TRUE);
     }
     m_posRow.clear();
     m_orderRow.clear();
@@ -994,7 +996,7 @@ void CDlgIndent::ClearTradeLists() {
     for (CtrlDll::CGridCtrl2* g : {&m_gridTodayDeal, &m_gridTodayWin, &m_gridTodayWinSum}) {
         g->SetRedraw(FALSE);
         if (g->GetRowCount() > 1) g->DeleteNonFixedRows();
-        g->SetRedraw(TRUE);
+        g->SetRedraw(TRUE, TRUE);
     }
     UpdateTabCaptions();
 }

@@ -61,7 +61,7 @@ constexpr int kInputX = 113;
 constexpr int kRowTop = 70;
 constexpr int kRowStep = 28;
 constexpr int kPriceWidth = 120;
-constexpr int kVolumeWidth = 90;
+constexpr int kVolumeWidth = 72;
 constexpr int kStopWidth = 120;
 constexpr int kSpinWidth = 12;
 constexpr int kEditHeight = 22;
@@ -1476,7 +1476,7 @@ void CDlgOdd::PlaceControls(int cx, int cy) {
     m_comboPendType.MoveWindow(limitFrame.right + 8, limitFrame.top, std::max(60, std::min(130, cx - limitFrame.right - 18)), 120);
     m_editPrice.MoveWindow(kInputX, RowTop(1), kPriceWidth, kEditHeight);
     m_editVolume.MoveWindow(kInputX, RowTop(2), kVolumeWidth, kEditHeight);
-    for (int i = 0; i < 5; ++i) m_btnPresets[i].MoveWindow(kInputX + kVolumeWidth + kSpinWidth + 6 + i * 32, RowTop(2) + 1, 30, 20);
+    PlacePresets(cx);
     m_comboExpiry.MoveWindow(kInputX, RowTop(3), 120, 80);
     m_btnExpand.MoveWindow(cx - 40, RowTop(MarginRow(m_nOrderKind)), 22, 22);
     m_checkInPip.MoveWindow(kLabelX - 4, DetailTop() + 2, 120, 20);
@@ -1488,6 +1488,34 @@ void CDlgOdd::PlaceControls(int cx, int cy) {
     m_btnMarketTab.MoveWindow(10, 26, 90, 24);
     m_btnPendTab.MoveWindow(m_nModify ? 10 : 104, 26, 90, 24);
     PlaceButtons(cx, cy);
+}
+
+CString CDlgOdd::VolumeRangeText() const {
+    CString range;
+    range.Format(u"(%.2f-%.0f)", m_facts.minVolume, m_facts.maxVolume);
+    return range;
+}
+
+// The lots row holds the box with its spin, the volume's range in the small font, then the presets.
+CRect CDlgOdd::VolumeRangeRect() {
+    const int left = kInputX + kVolumeWidth + kSpinWidth + 4;
+    int width = 60;
+    if (GetSafeHwnd()) {
+        CClientDC dc(this);
+        CFont* old = dc.SelectObject(&m_smallFont);
+        width = static_cast<int>(dc.GetTextExtent(VolumeRangeText()).cx) + 2;
+        dc.SelectObject(old);
+    }
+    const int top = RowTop(2) + 1;
+    return CRect(left, top, left + width, top + 20);
+}
+
+void CDlgOdd::PlacePresets(int cx) {
+    if (!m_editVolume.GetSafeHwnd()) return;
+    // The five share what the range leaves of the row: narrower when a long range takes more.
+    const int left = VolumeRangeRect().right + 6;
+    const int stride = std::clamp((cx - 10 - left) / 5, 22, 32);
+    for (int i = 0; i < 5; ++i) m_btnPresets[i].MoveWindow(left + i * stride, RowTop(2) + 1, stride - 2, 20);
 }
 
 // The pair below the form: 90 wide, both widened alike when a caption needs more ("Quay lại giao
@@ -1788,6 +1816,12 @@ CString CDlgOdd::PresetText(double v) {
 }
 
 void CDlgOdd::UpdateLotPresets() {
+    // The range before them may have grown or shrunk with the product's terms.
+    CRect client;
+    if (GetSafeHwnd()) {
+        GetClientRect(&client);
+        PlacePresets(client.Width());
+    }
     for (int i = 0; i < 5; ++i) {
         const bool has = i < static_cast<int>(m_facts.presets.size());
         m_btnPresets[i].SetWindowText(has ? PresetText(static_cast<float>(m_facts.presets[i])) : CString());
@@ -2117,14 +2151,13 @@ void CDlgOdd::OnPaint() {
         if (m_nOrderKind == 1) line(hints.price, hintX + 6, RowTop(1) + 1, 166, text);
         dc.SelectObject(&m_textFont);
         if (m_nOrderKind == 1) line(LANG_TEXT(11613), kLabelX, RowTop(3) + 1, 88, text);
-        // The margin of the volume, and the volume's range at the right of that row.
-        const int marginTop = RowTop(MarginRow(m_nOrderKind)) + 1;
-        line(LANG_TEXT(13515) + u" " + hints.margin, kLabelX, marginTop, 200, text);
+        // The margin of the volume.
+        line(LANG_TEXT(13515) + u" " + hints.margin, kLabelX, RowTop(MarginRow(m_nOrderKind)) + 1, 200, text);
         m_paintedMargin = hints.margin;
+        // The volume's range beside the lots box, before the presets.
         dc.SelectObject(&m_smallFont);
-        CString range;
-        range.Format(u"(%.2f-%.0f)", m_facts.minVolume, m_facts.maxVolume);
-        line(range, kLabelX + 200, marginTop, rc.Width() - kLabelX - 200 - 44, text, DT_RIGHT);
+        const CRect range = VolumeRangeRect();
+        line(VolumeRangeText(), range.left, range.top, range.Width(), text);
         dc.SelectObject(&m_textFont);
         DrawSpinFrame(this, &m_editPrice, &dc, SPIN_PRICE_UP);
         DrawSpinFrame(this, &m_editVolume, &dc, SPIN_VOLUME_UP);

@@ -343,6 +343,10 @@ private:
     void HandTradeSummary(bool market);
     void ApplyWindowSize();
     void PlaceControls(int cx, int cy);
+    // The lots row: the volume's range right of the box and its spin, the presets after it.
+    CString VolumeRangeText() const;
+    CRect VolumeRangeRect();
+    void PlacePresets(int cx);
     void PlaceButtons(int cx, int cy);
     void ApplyExpandImage();
     // The picture buttons' rounded corners and clear parts show the window's body.

@@ -175,6 +175,8 @@ public:
     virtual void PushTradeQuote(const TradeProductEntry& entry) = 0;
     // One product's row of the profit summary (empty code: all of them).
     virtual void UpdateProductSummary(const std::string& code) = 0;
+    // The login's positions are handed to the panel: a list left without a row folds the summary.
+    virtual void PositionsHandedOver() = 0;
     // The account figures (floating profit, used margin) changed.
     virtual void RefreshAccountFigures() = 0;
     // The host a channel connects to, as the service-domain manager has it: the trading
@@ -210,6 +212,7 @@ public:
     void OnPositionRow(const KVZ3_CHICANG_INDENT&, int) override {}
     void PushTradeQuote(const TradeProductEntry&) override {}
     void UpdateProductSummary(const std::string&) override {}
+    void PositionsHandedOver() override {}
     void RefreshAccountFigures() override {}
     void ClosePushNotice(HWND) override {}
     void SwitchMiniMode(bool) override {}

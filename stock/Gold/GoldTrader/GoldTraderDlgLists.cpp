@@ -268,6 +268,7 @@ void CGoldTraderDlg::HandOverPositions() {
         OnPositionOpened(pos);
         m_hooks->UpdateProductSummary(GoldTraderDlgListsNarrow(pos.Symbol));
     }
+    m_hooks->PositionsHandedOver();
 }
 
 void CGoldTraderDlg::HandOverDeals() {
