@@ -106,8 +106,6 @@ private:
     COLORREF VolumeColour(int formatter, int columnId, float value);
     // The name cell of a trading row: the display-mode name, empty without a trade code.
     static CString TradeRowName(const QuoteRecord& rec, const ProductTradeInfo& info);
-    // Sorts the fetched records by the requested column (stable; column 0 keeps the store's order).
-    void SortPage(int columnId, int direction);
     void LoadPalette();
 
     std::unique_ptr<QuotePage> m_pCurrent;
@@ -126,8 +124,8 @@ private:
     // Grid row of each page index (-1 when the record takes no row).
     std::vector<int> m_rowOfIndex;
     std::vector<int> m_changedRows;
-    // The products in the order of the last sort of the block, kept while quotes move: a passive
-    // refresh lays the rows out in it instead of sorting again.
+    // The products in the order of the last request of the block, kept while quotes move: a
+    // passive refresh of a watch-list lays the rows out in it instead of the store's new sort.
     std::vector<std::int32_t> m_sortedOrder;
     std::int32_t m_sortedKey = -1;
     CString m_sortedName;
