@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <map>
 
-
 #include "Gold/GoldTrader/TradeData.h"
 #include "controls/TradeVirtualWnd.h"
 #include "core/ColorManager.h"
