@@ -168,7 +168,12 @@ bool CGridManager::InitGridList(const ColumnList& list) {
             g.SetItemBkColour(0, i, GridManagerKind(94));
             g.SetItemFont(0, i, &m_fontHeader);
             if (kept[i].width >= 0) g.SetColumnWidth(i, kept[i].width);
-            if (kept[i].id == 30) g.SetNumericEditColumn(i);
+            if (kept[i].id == 30) {
+                g.SetNumericEditColumn(i);
+                // The lots are the user's own figures, which the market server does not sort by:
+                // a click on their header moves no row and asks for nothing.
+                if (auto* head = dynamic_cast<CGridCell*>(g.GetCell(0, i))) head->SetNoSort(TRUE);
+            }
         }
     } catch (const std::exception& e) {
         SkinMessageBox(CString(platform::Utf8ToUtf16(e.what()).c_str()));

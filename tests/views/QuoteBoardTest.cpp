@@ -557,6 +557,28 @@ TEST_F(QuoteBoardTest, ThePickStaysOnItsProductAndTheSortedOrderStaysAsQuotesMov
     zx.ClearAllBlocks();
 }
 
+// The lots column of one-click trading is not a sort column: a click or a double click on its
+// header leaves the rows, the sort mark and the market server as they were.
+TEST_F(QuoteBoardTest, TheLotsHeaderSortsNothing) {
+    CTradeData::GetInstance()->m_TradeSetting.TradeMode = 1;  // one-click trading shows the lots column
+    CReportView::BoardColumns() = {{8, 85}, {2, 80}, {3, 80}, {30, 60}};
+    board->OnShowTypeInner();
+    CTradeData::GetInstance()->m_TradeSetting.TradeMode = 0;
+    ASSERT_GE(Col(30), 0);
+    SortAndAnswer(2, 2, {Metal(gold), Metal(platinum), Metal(silver)});
+    ASSERT_EQ(Names(), (std::vector<CString>{u"Gold", u"Platinum", u"Silver"}));
+    const std::size_t asked = client.markets.size();
+    CRect rc;
+    grid().GetCellRect(0, Col(30), &rc);
+    mouse::Click(grid(), rc.CenterPoint());
+    platform::testinput::SendDoubleClick(grid().GetSafeHwnd(), rc.CenterPoint());  // as a header of a column past 26 sorts
+    Pump();
+    EXPECT_EQ(client.markets.size(), asked) << "nothing asked of the market server";
+    EXPECT_EQ(grid().GetSortColumnId(), 2) << "the mark stays on Bid";
+    board->SendMessage(WM_DATA_UPDATE, DU_ALL_QUOTES, -1);
+    EXPECT_EQ(Names(), (std::vector<CString>{u"Gold", u"Platinum", u"Silver"}));
+}
+
 TEST_F(QuoteBoardTest, HeaderClickAsksForTheRowsInThatOrder) {
     CRect rc;
     grid().GetCellRect(0, Col(2), &rc);
