@@ -283,6 +283,31 @@ void CGridManager::KeepPickedProduct() {
     }
 }
 
+bool CGridManager::SelectProductRow(std::int32_t productId) {
+    CGridCtrl& g = *m_pGrid;
+    const int now = FindProductRow(productId, false);
+    if (now <= 0) return false;
+    const CCellRange at = g.GetSelectedCellRange();
+    if (!at.IsValid() || at.minRow != now) {
+        // Exactly that row: a row selection would reach from where the last click began.
+        const int col = std::max(0, g.GetFocusCell().col);
+        g.SelectCellRange(now, 0, now, g.GetColumnCount() - 1, FALSE);
+        g.SetFocusCell(now, col);
+        g.Invalidate(FALSE);
+    }
+    return true;
+}
+
+void CGridManager::RepickProduct(std::int32_t productId) {
+    if (!HasGrid() || productId <= 0) return;
+    if (SelectProductRow(productId)) {
+        m_keepProduct = 0;
+        return;
+    }
+    m_keepProduct = productId;
+    m_keepKey = m_sortedKey;
+}
+
 void CGridManager::PrepareRows(int count) {
     if (!HasGrid()) return;
     CGridCtrl& g = *m_pGrid;
@@ -412,20 +437,7 @@ bool CGridManager::UpdateMarketDataEx(const BoardBlock& block, const GridRowRequ
     g.m_bAllowDraw = drawWas;
     // The selection stays on its product wherever its row went; the product was picked already,
     // so nothing is told.
-    if (picked > 0) {
-        const int now = FindProductRow(picked, false);
-        const CCellRange at = g.GetSelectedCellRange();
-        if (now > 0) {
-            if (!at.IsValid() || at.minRow != now) {
-                // Exactly that row: a row selection would reach from where the last click began.
-                const int col = std::max(0, g.GetFocusCell().col);
-                g.SelectCellRange(now, 0, now, g.GetColumnCount() - 1, FALSE);
-                g.SetFocusCell(now, col);
-                g.Invalidate(FALSE);
-            }
-            m_keepProduct = 0;
-        }
-    }
+    if (picked > 0 && SelectProductRow(picked)) m_keepProduct = 0;
     for (int row : m_changedRows) g.RedrawRow(row);
     return notValid;
 }

@@ -73,6 +73,11 @@ public:
     // Remembers the picked product before the rows are sorted or made anew: the next refresh of
     // the same block picks it again wherever its row is.
     void KeepPickedProduct();
+    // Picks the product's row again without telling anyone (it was picked already); when no row
+    // shows it yet, the next refresh of the block picks it.
+    void RepickProduct(std::int32_t productId);
+    // The product of the selected row (any row, shown or scrolled away), 0 when none.
+    std::int32_t SelectedProduct() const;
     int GetTradableIds(std::vector<std::int32_t>& ids) const;
 
     // ---- Requests and drawing ----
@@ -133,8 +138,8 @@ private:
     // The product selected before the rows were rebuilt, selected again once they show it.
     std::int32_t m_keepProduct = 0, m_keepKey = -1;
     void KeepSortedOrder(const BoardBlock& block, int columnId, int direction, bool resort);
-    // The product of the selected row (any row, shown or scrolled away), 0 when none.
-    std::int32_t SelectedProduct() const;
+    // Selects exactly the product's row (no notice); false when no row shows it.
+    bool SelectProductRow(std::int32_t productId);
 };
 
 // The board's own request counter (post-increment).

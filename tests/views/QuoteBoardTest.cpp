@@ -579,17 +579,29 @@ TEST_F(QuoteBoardTest, TheLotsHeaderSortsNothing) {
     EXPECT_EQ(Names(), (std::vector<CString>{u"Gold", u"Platinum", u"Silver"}));
 }
 
+// A click on a header asks for the rows in that order, a second click the other way round; the
+// picked product stays picked wherever its row goes.
 TEST_F(QuoteBoardTest, HeaderClickAsksForTheRowsInThatOrder) {
+    CRect name;
+    grid().GetCellRect(Row(platinum), Col(8), &name);
+    mouse::Click(grid(), name.CenterPoint());
+    Pump();
+    ASSERT_EQ(board->GetCurBlock(), platinum);
     CRect rc;
     grid().GetCellRect(0, Col(2), &rc);
     mouse::Click(grid(), rc.CenterPoint());
     Pump();
     AnswerList(2, 1, {Metal(silver), Metal(platinum), Metal(gold)});
+    Pump();
     EXPECT_EQ(Names(), (std::vector<CString>{u"Silver", u"Platinum", u"Gold"}));
+    EXPECT_EQ(board->GetCurBlock(), platinum);
     mouse::Click(grid(), rc.CenterPoint());
     Pump();
-    AnswerList(2, 2, {Metal(gold), Metal(platinum), Metal(silver)});
-    EXPECT_EQ(Names(), (std::vector<CString>{u"Gold", u"Platinum", u"Silver"})) << "a second click turns it round";
+    AnswerList(2, 2, {Metal(gold), Metal(silver), Metal(platinum)});  // the server's bids have moved
+    Pump();
+    EXPECT_EQ(Names(), (std::vector<CString>{u"Gold", u"Silver", u"Platinum"})) << "a second click turns it round";
+    EXPECT_EQ(board->GetCurBlock(), platinum) << "the pick goes with its product";
+    EXPECT_EQ(grid().GetSelectedCellRange().minRow, Row(platinum));
 }
 
 TEST_F(QuoteBoardTest, ATabShowsItsBlockAndRemembersTheSelection) {
