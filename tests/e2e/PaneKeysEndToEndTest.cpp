@@ -310,6 +310,13 @@ TEST_F(PaneKeys, AHeaderClickShowsTheBlockAsTheMarketServerSortsIt) {
         for (int r = grid.GetFixedRowCount(); r < grid.GetRowCount(); ++r) ids.push_back(static_cast<std::int32_t>(grid.GetItemData(r, 0)));
         return ids;
     };
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] {
+            const std::vector<std::int32_t> ids = rows();
+            return std::none_of(ids.begin(), ids.end(), [](std::int32_t id) { return id <= 0; });
+        },
+        kEventWaitMs))
+        << "every row shows its product";
     // The broker's clock stands still, so the prices the server sorts are the ones the store holds.
     clockHeld->store(feed->Now());
     CMarketData& md = CData::GetInstance()->GetMarketData();
