@@ -50,6 +50,28 @@ void CopyName(char16_t* dst, std::size_t cap, const char* utf8) {
     dst[n] = 0;
 }
 
+// The value a market list sorted by the sequence code orders its quotes by; 0 for the codes the
+// feed keeps in code order.
+double ListSortValue(const PushedQuote& q, std::uint16_t seq) {
+    switch (seq) {
+    case 1: return q.price;
+    case 2: return q.buy;
+    case 3: return q.sell;
+    case 4: return q.change;
+    case 5: return q.time;
+    case 6: return q.curVolume;
+    case 7: return q.volume;
+    case 9: return q.open;
+    case 10: return q.high;
+    case 11: return q.low;
+    case 12: return q.prevClose;
+    case 13: return q.amount;
+    case 14: return q.prevClose != 0 ? q.change / q.prevClose : 0;
+    case 17: return q.prevClose != 0 ? (q.high - q.low) / q.prevClose : 0;
+    default: return 0;
+    }
+}
+
 DictItem MakeDictItem(const SimProduct& p) {
     DictItem d{};
     d.productId = PackProductId(p.source);
@@ -294,9 +316,19 @@ void FeedServer::Handle(Conn& c, std::uint16_t cmd, std::uint32_t reqId, const s
         for (const auto& p : Products())
             if (p.marketKey == (r.marketKey & 0xFFFFFF)) list.push_back(&p);
         std::sort(list.begin(), list.end(), [](auto* a, auto* b) { return std::strcmp(a->code, b->code) < 0; });
-        if (r.order == 2) std::reverse(list.begin(), list.end());
+        // The list comes sorted by the column of its sequence code, ascending (order 2: the
+        // reverse); equal values and codes the feed does not sort by stay in code order.
+        std::vector<PushedQuote> all;
+        for (const SimProduct* p : list) all.push_back(MakeQuote(*p, now));
+        std::vector<std::size_t> at(list.size());
+        for (std::size_t i = 0; i < at.size(); ++i) at[i] = i;
+        std::stable_sort(at.begin(), at.end(), [&](std::size_t a, std::size_t b) {
+            if (r.seq == 8) return std::strcmp(list[a]->nameZh, list[b]->nameZh) < 0;
+            return ListSortValue(all[a], r.seq) < ListSortValue(all[b], r.seq);
+        });
+        if (r.order == 2) std::reverse(at.begin(), at.end());
         std::vector<PushedQuote> items;
-        for (std::size_t i = r.pos; i < list.size() && items.size() < r.num; ++i) items.push_back(MakeQuote(*list[i], now));
+        for (std::size_t i = r.pos; i < at.size() && items.size() < r.num; ++i) items.push_back(all[at[i]]);
         std::int32_t notify = 1;
         MarketListPage page{r.marketKey & 0xFFFFFF, r.seq, r.order, r.pos, static_cast<std::uint16_t>(items.size())};
         std::vector<std::uint8_t> body(4 + sizeof page);

@@ -745,7 +745,9 @@ void CMarketData::GetBourseMarkets(std::uint32_t bourse, int seq, int order, int
         const std::uint32_t ctx = static_cast<std::uint32_t>(order) << 16 | 21u;
         std::stable_sort(page->records, page->records + std::min(sortable, num),
                          [ctx](const QuoteRecord& a, const QuoteRecord& b) { return CompareQuotes(ctx, a, b) < 0; });
-    } else if (bourse == 0x80304 || bourse == 0x80305) {
+    } else if ((bourse == 0x80304 || bourse == 0x80305) && seq == 0) {
+        // Contracts and indices read in their name order as the market's own order; a list sorted
+        // by a column keeps the server's order.
         const std::uint32_t ctx = static_cast<std::uint32_t>(order) << 16 | static_cast<std::uint32_t>(seq);
         std::stable_sort(page->records, page->records + std::min(sortable, num),
                          [ctx](const QuoteRecord& a, const QuoteRecord& b) { return CompareContractQuotes(ctx, a, b) < 0; });

@@ -1,5 +1,9 @@
 #include "views/DeepReportWnd.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
+
 #include "Gold/GoldTrader/TradeData.h"
 #include "controls/TradeVirtualWnd.h"
 #include "core/ColorManager.h"
@@ -155,6 +159,7 @@ bool CDeepReportWnd::UpdateRptMarketData(const DepthBlock& block, bool active) {
         m_pendingId = rb.newRequestId;
         m_pendingKey = block.key;
     }
+    KeepWatchListOrder(block, sortColumn, order, active);
     const int records = std::min(m_page->count, QuoteRecordPage::kSize);
     std::size_t next = 0;
     int tradableSeen = 0;
@@ -180,6 +185,29 @@ bool CDeepReportWnd::UpdateRptMarketData(const DepthBlock& block, bool active) {
         tile->Invalidate(FALSE);
     }
     return true;
+}
+
+void CDeepReportWnd::KeepWatchListOrder(const DepthBlock& block, int column, int order, bool active) {
+    const int n = std::clamp(m_page->count, 0, QuoteRecordPage::kSize);
+    if (block.key != 255) {
+        m_keptOrder.clear();
+        return;
+    }
+    const bool same = block.name == m_keptName && column == m_keptColumn && order == m_keptDirection;
+    if (!active && same && !m_keptOrder.empty()) {
+        // The products in the order kept; new ones after them, as sorted now.
+        std::map<std::int32_t, std::size_t> rank;
+        for (std::size_t i = 0; i < m_keptOrder.size(); ++i) rank.emplace(m_keptOrder[i], i);
+        std::stable_sort(m_page->records, m_page->records + n, [&rank](const QuoteRecord& a, const QuoteRecord& b) {
+            const auto ra = rank.find(a.productId), rb = rank.find(b.productId);
+            return (ra == rank.end() ? SIZE_MAX : ra->second) < (rb == rank.end() ? SIZE_MAX : rb->second);
+        });
+    }
+    m_keptName = block.name;
+    m_keptColumn = column;
+    m_keptDirection = order;
+    m_keptOrder.clear();
+    for (int i = 0; i < n; ++i) m_keptOrder.push_back(m_page->records[i].productId);
 }
 
 void CDeepReportWnd::CancelPendingRequest() {

@@ -67,6 +67,9 @@ public:
 private:
     void PrepareTile(CTradeCell* tile);
     static bool IsTradable(std::int32_t productId);
+    // A watch-list's page in the order of its last request: the store sorts a watch-list afresh at
+    // every read, and a refresh as the quotes move keeps each tile on its product.
+    void KeepWatchListOrder(const DepthBlock& block, int column, int order, bool active);
 
     CWnd* m_pOwner = nullptr;
     CString m_blockName;
@@ -79,4 +82,7 @@ private:
     std::unique_ptr<QuoteRecordPage> m_page;
     std::int32_t m_pendingId = 0;
     std::int32_t m_pendingKey = 0;
+    std::vector<std::int32_t> m_keptOrder;
+    CString m_keptName;
+    int m_keptColumn = -1, m_keptDirection = 0;
 };

@@ -168,7 +168,12 @@ bool CGridManager::InitGridList(const ColumnList& list) {
             g.SetItemBkColour(0, i, GridManagerKind(94));
             g.SetItemFont(0, i, &m_fontHeader);
             if (kept[i].width >= 0) g.SetColumnWidth(i, kept[i].width);
-            if (kept[i].id == 30) g.SetNumericEditColumn(i);
+            if (kept[i].id == 30) {
+                g.SetNumericEditColumn(i);
+                // The lots are the user's own figures, which the market server does not sort by:
+                // a click on their header moves no row and asks for nothing.
+                if (auto* head = dynamic_cast<CGridCell*>(g.GetCell(0, i))) head->SetNoSort(TRUE);
+            }
         }
     } catch (const std::exception& e) {
         SkinMessageBox(CString(platform::Utf8ToUtf16(e.what()).c_str()));
@@ -278,6 +283,31 @@ void CGridManager::KeepPickedProduct() {
     }
 }
 
+bool CGridManager::SelectProductRow(std::int32_t productId) {
+    CGridCtrl& g = *m_pGrid;
+    const int now = FindProductRow(productId, false);
+    if (now <= 0) return false;
+    const CCellRange at = g.GetSelectedCellRange();
+    if (!at.IsValid() || at.minRow != now) {
+        // Exactly that row: a row selection would reach from where the last click began.
+        const int col = std::max(0, g.GetFocusCell().col);
+        g.SelectCellRange(now, 0, now, g.GetColumnCount() - 1, FALSE);
+        g.SetFocusCell(now, col);
+        g.Invalidate(FALSE);
+    }
+    return true;
+}
+
+void CGridManager::RepickProduct(std::int32_t productId) {
+    if (!HasGrid() || productId <= 0) return;
+    if (SelectProductRow(productId)) {
+        m_keepProduct = 0;
+        return;
+    }
+    m_keepProduct = productId;
+    m_keepKey = m_sortedKey;
+}
+
 void CGridManager::PrepareRows(int count) {
     if (!HasGrid()) return;
     CGridCtrl& g = *m_pGrid;
@@ -328,53 +358,6 @@ void CGridManager::SyncRowCount() {
     RefreshGrid();
 }
 
-void CGridManager::SortPage(int columnId, int direction) {
-    QuotePage& p = *m_pCurrent;
-    const int n = std::clamp(p.count, 0, QuotePage::kSize);
-    // Column 0 (code) and the sequence are the store's own order, already applied with the direction.
-    if (columnId <= 0 || columnId == 26 || n < 2) return;
-    auto key = [columnId](const QuoteRecord& r) -> double {
-        const QuoteFields& q = r.quote;
-        auto v = [](float f) { return IsNoValue(f) || !std::isfinite(f) ? -1e30 : static_cast<double>(f); };
-        switch (columnId) {
-            case 1: return v(q.price);
-            case 2: return v(q.buy);
-            case 3: return v(q.sell);
-            case 4: return v(q.change);
-            case 5: return q.time;
-            case 6: return v(q.curVolume);
-            case 7: return v(q.volume);
-            case 9: return v(q.open);
-            case 10: return v(q.high);
-            case 11: return v(q.low);
-            case 12: return v(q.prevClose);
-            case 13: return v(q.amount);
-            case 14: return v(QuoteWord(q, 64));
-            case 17: return v(QuoteWord(q, 68));
-            case 21: return v(q.buy) - v(q.sell);
-            default: return 0;
-        }
-    };
-    std::vector<int> order(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
-    const bool desc = direction == 2;
-    if (columnId == 8) {
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            const int c = p.records[a].name.Compare(p.records[b].name);
-            return desc ? c > 0 : c < 0;
-        });
-    } else {
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            const double ka = key(p.records[a]), kb = key(p.records[b]);
-            return desc ? ka > kb : ka < kb;
-        });
-    }
-    std::vector<QuoteRecord> sorted;
-    sorted.reserve(order.size());
-    for (int i : order) sorted.push_back(p.records[i]);
-    for (int i = 0; i < n; ++i) p.records[i] = sorted[static_cast<std::size_t>(i)];
-}
-
 bool CGridManager::UpdateMarketDataEx(const BoardBlock& block, const GridRowRequest* range, bool active) {
     WriteLog(5, u"CGridManager::UpdateMarketDataEx(). Active:%d", active ? 1 : 0);
     if (!HasGrid()) return false;
@@ -391,15 +374,17 @@ bool CGridManager::UpdateMarketDataEx(const BoardBlock& block, const GridRowRequ
     std::swap(m_pPrevious, m_pCurrent);
     m_pCurrent->count = 0;
     const int direction = req.direction == 2 ? 2 : 1;
+    // The sort column travels with the request: a market's rows come in the order the market
+    // server sorted its list in, a watch-list's as the store sorts the block.
+    const int sortCode = std::max(req.sortId, 0);
     CMarketData& md = CData::GetInstance()->GetMarketData();
     if (block.key == 255)
-        md.GetBlockMarkets(block.name, 255, 0, direction, 0, kMaxRows, m_pCurrent.get(), &rb, active);
+        md.GetBlockMarkets(block.name, 255, sortCode, direction, 0, kMaxRows, m_pCurrent.get(), &rb, active);
     else
-        md.GetBourseMarkets(static_cast<std::uint32_t>(block.key), 0, direction, active ? 1 : 0, kMaxRows,
+        md.GetBourseMarkets(static_cast<std::uint32_t>(block.key), sortCode, direction, active ? 1 : 0, kMaxRows,
                             m_pCurrent.get(), &rb, active);
     m_pCurrent->count = std::clamp(m_pCurrent->count, 0, kMaxRows);
-    // A request sorts the rows; a refresh as the quotes move keeps the order they were sorted in.
-    KeepSortedOrder(block, req.sortId, direction, active);
+    KeepSortedOrder(block, sortCode, direction, active);
 
     CGridCtrl& g = *m_pGrid;
     if (m_keepKey != block.key) m_keepProduct = 0;  // another block's pick
@@ -452,20 +437,7 @@ bool CGridManager::UpdateMarketDataEx(const BoardBlock& block, const GridRowRequ
     g.m_bAllowDraw = drawWas;
     // The selection stays on its product wherever its row went; the product was picked already,
     // so nothing is told.
-    if (picked > 0) {
-        const int now = FindProductRow(picked, false);
-        const CCellRange at = g.GetSelectedCellRange();
-        if (now > 0) {
-            if (!at.IsValid() || at.minRow != now) {
-                // Exactly that row: a row selection would reach from where the last click began.
-                const int col = std::max(0, g.GetFocusCell().col);
-                g.SelectCellRange(now, 0, now, g.GetColumnCount() - 1, FALSE);
-                g.SetFocusCell(now, col);
-                g.Invalidate(FALSE);
-            }
-            m_keepProduct = 0;
-        }
-    }
+    if (picked > 0 && SelectProductRow(picked)) m_keepProduct = 0;
     for (int row : m_changedRows) g.RedrawRow(row);
     return notValid;
 }
@@ -475,11 +447,11 @@ void CGridManager::KeepSortedOrder(const BoardBlock& block, int columnId, int di
     const int n = std::clamp(p.count, 0, QuotePage::kSize);
     const bool same = block.key == m_sortedKey && block.name == m_sortedName && columnId == m_sortedColumn &&
                       direction == m_sortedDirection;
-    if (resort || !same || m_sortedOrder.empty()) {
-        SortPage(columnId, direction);
-    } else {
+    // A market's order is its server list's, which moves only when the list is asked again. The
+    // store sorts a watch-list afresh at every read: between requests its rows keep the order
+    // they were sorted in, so a row does not move away under a click as its quote moves.
+    if (block.key == 255 && !resort && same && !m_sortedOrder.empty()) {
         // The products in the order kept; new ones after them, as sorted now.
-        SortPage(columnId, direction);
         std::map<std::int32_t, std::size_t> rank;
         for (std::size_t i = 0; i < m_sortedOrder.size(); ++i) rank.emplace(m_sortedOrder[i], i);
         std::stable_sort(p.records, p.records + n, [&rank](const QuoteRecord& a, const QuoteRecord& b) {

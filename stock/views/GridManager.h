@@ -73,6 +73,11 @@ public:
     // Remembers the picked product before the rows are sorted or made anew: the next refresh of
     // the same block picks it again wherever its row is.
     void KeepPickedProduct();
+    // Picks the product's row again without telling anyone (it was picked already); when no row
+    // shows it yet, the next refresh of the block picks it.
+    void RepickProduct(std::int32_t productId);
+    // The product of the selected row (any row, shown or scrolled away), 0 when none.
+    std::int32_t SelectedProduct() const;
     int GetTradableIds(std::vector<std::int32_t>& ids) const;
 
     // ---- Requests and drawing ----
@@ -106,8 +111,6 @@ private:
     COLORREF VolumeColour(int formatter, int columnId, float value);
     // The name cell of a trading row: the display-mode name, empty without a trade code.
     static CString TradeRowName(const QuoteRecord& rec, const ProductTradeInfo& info);
-    // Sorts the fetched records by the requested column (stable; column 0 keeps the store's order).
-    void SortPage(int columnId, int direction);
     void LoadPalette();
 
     std::unique_ptr<QuotePage> m_pCurrent;
@@ -126,8 +129,8 @@ private:
     // Grid row of each page index (-1 when the record takes no row).
     std::vector<int> m_rowOfIndex;
     std::vector<int> m_changedRows;
-    // The products in the order of the last sort of the block, kept while quotes move: a passive
-    // refresh lays the rows out in it instead of sorting again.
+    // The products in the order of the last request of the block, kept while quotes move: a
+    // passive refresh of a watch-list lays the rows out in it instead of the store's new sort.
     std::vector<std::int32_t> m_sortedOrder;
     std::int32_t m_sortedKey = -1;
     CString m_sortedName;
@@ -135,8 +138,8 @@ private:
     // The product selected before the rows were rebuilt, selected again once they show it.
     std::int32_t m_keepProduct = 0, m_keepKey = -1;
     void KeepSortedOrder(const BoardBlock& block, int columnId, int direction, bool resort);
-    // The product of the selected row (any row, shown or scrolled away), 0 when none.
-    std::int32_t SelectedProduct() const;
+    // Selects exactly the product's row (no notice); false when no row shows it.
+    bool SelectProductRow(std::int32_t productId);
 };
 
 // The board's own request counter (post-increment).

@@ -1318,8 +1318,15 @@ LRESULT CReportView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 if (tab.key != -1) m_pTabs->SetSortState(tab.key, PageSortState{tab.key, req->sortId, req->direction});
                 const GridRowRequest copy = *req;  // the grid's own request record is rewritten below
                 m_grid.SetSortColumn(copy.sortId, copy.direction);
+                const std::int32_t picked = m_grid.SelectedProduct();
                 RefreshData(true, &copy);
+                // A header click clears the grid's selection once this request is served: the pick
+                // comes back on its product after that.
+                if (picked > 0) PostMessage(WM_BOARD_REPICK, static_cast<WPARAM>(picked), 0);
             }
+            return 0;
+        case WM_BOARD_REPICK:
+            if (m_bGridMode) m_grid.RepickProduct(static_cast<std::int32_t>(wParam));
             return 0;
         case 1724:
             return m_pTabs && m_pTabs->GetSafeHwnd() ? 1 : 0;

@@ -20,6 +20,8 @@ constexpr UINT WM_SHOW_PAGE = 1224;
 // WM_SHOW_PAGE's wParam for "show the tab that is current when the message is handled".
 constexpr WPARAM kShowCurrentTab = static_cast<WPARAM>(-1);
 constexpr UINT WM_BOARD_SELECT = 1357;
+// Posted by the board to itself after a sort request (wParam: the product picked before it).
+constexpr UINT WM_BOARD_REPICK = 1358;
 
 #pragma pack(push, 1)
 // What the board keeps of itself in the page layout: the common pane header (24 bytes) and the

@@ -197,6 +197,32 @@ TEST_F(MarketDataTest, BoursePagesInOrderReversedAndIndexedOnlyWithoutSymbol) {
     EXPECT_EQ(client.markets[0].reqId, 77);
 }
 
+// The indices read in their rank order as the market's own order (HK first, SP last); a list the
+// market server sorted by a column keeps the server's order, each way round.
+TEST_F(MarketDataTest, IndicesReadInRankOrderAndASortedListInTheServersOrder) {
+    constexpr std::uint32_t indices = 0x080305;
+    LoadDict({MakeDictItem("501", "HK50", indices, 1, "香港50", "HK50"), MakeDictItem("502", "SP500", indices, 1, "标普500", "SP500"),
+              MakeDictItem("503", "DJ30", indices, 1, "道琼斯", "DJ30")});
+    const std::int32_t hk = PackId("501"), sp = PackId("502"), dj = PackId("503");
+    for (const char* s : {"501", "502", "503"})
+        CInterfaceLockSymbol::GetInstance()->AddSymbol(MakeSymbol(static_cast<std::uint32_t>(PackId(s)), s, 1, 3, 1));
+    auto quote = [&](std::int32_t id, float price) { return MakeQuote(id, indices, price, kMarketDataMonday + 1); };
+    const std::vector<PushedQuote> quotes{quote(sp, 4700), quote(dj, 37000), quote(hk, 17500)};
+    auto read = [&](int seq, int order) {
+        auto page = std::make_unique<QuoteRecordPage>();
+        market().GetBourseMarkets(indices, seq, order, 0, 3, page.get(), nullptr, false);
+        std::vector<std::int32_t> ids;
+        for (int i = 0; i < page->count; ++i) ids.push_back(page->records[i].productId);
+        return ids;
+    };
+    Page(indices, 0, 1, quotes);
+    EXPECT_EQ(read(0, 1), (std::vector<std::int32_t>{hk, dj, sp}));
+    // By bid: the server's list, lowest first.
+    Page(indices, 2, 1, {quote(sp, 4700), quote(hk, 17500), quote(dj, 37000)});
+    EXPECT_EQ(read(2, 1), (std::vector<std::int32_t>{sp, hk, dj}));
+    EXPECT_EQ(read(2, 2), (std::vector<std::int32_t>{dj, hk, sp}));
+}
+
 TEST_F(MarketDataTest, SpecialPricesPatchStoredQuotes) {
     Page(kMarketDataForex, 0, 1, {MakeQuote(eur, kMarketDataForex, 1.1f, kMarketDataMonday + 1)});
     market().FlushChanges();

@@ -7,6 +7,7 @@
 
 #include "EventWait.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -289,6 +290,82 @@ TEST_F(PaneKeys, TheBoardTakesTabEnterAndF5) {
     EXPECT_TRUE(platform::PumpUntil([&] { return chart->GetProduct() == product && chart->GetChartType() == CT_KLINE; },
                                     kEventWaitMs));
     board.ShowBlock(true);
+    platform::PumpPending();
+}
+
+// A click on the Bid header sorts the board as the market server lists the block by bid: the
+// board asks the server for that list and shows its rows in the server's order, and the tab's depth
+// tiles come in the same order. (The server sorted nothing, and the board's rows came in its order
+// of codes after a board-side sort.)
+TEST_F(PaneKeys, AHeaderClickShowsTheBlockAsTheMarketServerSortsIt) {
+    CReportView& board = Board();
+    CGridCtrl& grid = *board.GetGridManager().GetGrid();
+    constexpr std::uint32_t forex = 0x080302;
+    const int tabs = static_cast<int>(board.GetTabStrip()->GetPageList().size());
+    for (int i = 0; i < tabs && board.GetCurTab().key != static_cast<int>(forex); ++i) board.OnShowPage(i, true);
+    ASSERT_EQ(board.GetCurTab().key, static_cast<int>(forex));
+    ASSERT_TRUE(platform::PumpUntil([&] { return grid.GetRowCount() >= 7; }, kEventWaitMs));
+    auto rows = [&] {
+        std::vector<std::int32_t> ids;
+        for (int r = grid.GetFixedRowCount(); r < grid.GetRowCount(); ++r) ids.push_back(static_cast<std::int32_t>(grid.GetItemData(r, 0)));
+        return ids;
+    };
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] {
+            const std::vector<std::int32_t> ids = rows();
+            return std::none_of(ids.begin(), ids.end(), [](std::int32_t id) { return id <= 0; });
+        },
+        kEventWaitMs))
+        << "every row shows its product";
+    // The broker's clock stands still, so the prices the server sorts are the ones the store holds.
+    clockHeld->store(feed->Now());
+    CMarketData& md = CData::GetInstance()->GetMarketData();
+    const std::vector<std::int32_t> shown = rows();
+    // The products shown, by price, lowest first (the feed's bid is its price).
+    auto byBid = [&] {
+        std::vector<std::pair<float, std::int32_t>> v;
+        for (std::int32_t id : shown) {
+            QuoteRecord q;
+            v.emplace_back(md.GetOneMarket(id, &q, nullptr, false) ? q.quote.price : 0.0f, id);
+        }
+        std::sort(v.begin(), v.end());
+        std::vector<std::int32_t> ids;
+        for (const auto& [price, id] : v) ids.push_back(id);
+        return ids;
+    };
+    auto names = [](const std::vector<std::int32_t>& ids) {
+        std::string s;
+        for (std::int32_t id : ids) s += (sim::FindProduct(id) ? sim::FindProduct(id)->code : "?") + std::string(" ");
+        return s;
+    };
+    const int bid = board.GetGridManager().FindColumn(2);
+    ASSERT_GE(bid, 0);
+    CRect head;
+    ASSERT_TRUE(grid.GetCellRect(0, bid, &head));
+    ClickAt(grid, head.CenterPoint());
+    EXPECT_TRUE(platform::PumpUntil([&] { return rows() == byBid(); }, kEventWaitMs))
+        << "the rows by bid, lowest first: " << names(rows()) << "for " << names(byBid());
+    // The list the server sent for the request: sorted by bid, in the rows' order.
+    auto page = std::make_unique<QuoteRecordPage>();
+    md.GetBourseMarkets(forex, 2, 1, 0, QuoteRecordPage::kSize, page.get(), nullptr, false);
+    std::vector<std::int32_t> listed;
+    for (int i = 0; i < page->count; ++i)
+        if (std::count(shown.begin(), shown.end(), page->records[i].productId)) listed.push_back(page->records[i].productId);
+    EXPECT_EQ(listed, rows()) << "the market server was asked for the list by bid";
+
+    // The market depth of the tab: its tiles in the same order.
+    board.ShowBlock(false);
+    CDeepReportWnd* depth = board.GetDepthReport();
+    ASSERT_TRUE(depth);
+    auto tiles = [&] {
+        std::vector<std::int32_t> ids;
+        for (const CTradeCell* t : depth->ActiveTiles()) ids.push_back(t->Current().productId);
+        return ids;
+    };
+    EXPECT_TRUE(platform::PumpUntil([&] { return tiles() == byBid(); }, kEventWaitMs))
+        << "the tiles by bid, lowest first: " << names(tiles()) << "for " << names(byBid());
+    board.ShowBlock(true);
+    clockHeld->store(0);
     platform::PumpPending();
 }
 

@@ -1,5 +1,6 @@
 // The market-data client against the demo broker's feed on a free loopback port.
 #include "outside/tessfeed/FeedClient.h"
+#include "sim/common/ProductTable.h"
 #include "sim/feed/FeedServer.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ public:
     std::vector<ServerStateRecord> states;
     std::vector<int> dictCounts;
     std::vector<MarketListPage> pages;
+    std::vector<std::vector<PushedQuote>> lists;     // the quotes of every market-list page
     std::vector<std::int32_t> pushed;
     std::vector<PushedKLine> klines;
     std::vector<std::uint32_t> firstBarTimes;
@@ -54,6 +56,8 @@ public:
     int OnMarket(const MarketListPage* p, int) override {
         std::lock_guard<std::mutex> l(mu);
         pages.push_back(*p);
+        const auto* items = reinterpret_cast<const PushedQuote*>(p + 1);
+        lists.emplace_back(items, items + p->num);
         Done();
         return 0;
     }
@@ -164,6 +168,52 @@ TEST_F(FeedFixture, LoginDeliversStatesDictionaryAndPages) {
     client->Subscribe(&s);
     ASSERT_TRUE(rec.WaitFor([&] { return !rec.pushed.empty(); }));
     EXPECT_EQ(rec.pushed[0], sim::PackProductId("101"));
+}
+
+// A market list asked with a column's sequence code comes sorted by that column, ascending or, for
+// order 2, descending; equal values and codes the feed does not sort by keep the code order.
+TEST_F(FeedFixture, AMarketListComesSortedByTheColumnAsked) {
+    StartServer();
+    Connect();
+    ASSERT_TRUE(rec.WaitFor([&] { return !rec.dictCounts.empty(); }));
+    struct Case {
+        std::uint16_t seq, order;
+        std::vector<std::string> codes;
+    };
+    // Forex prices: AUDUSD 0.655, USDCHF 0.88, EURUSD 1.085, GBPUSD 1.265, USDCNY 7.18,
+    // USDJPY 148.5, EURJPY 161.2; all of them with the same volume.
+    const std::vector<std::string> byCode{"AUDUSD", "EURJPY", "EURUSD", "GBPUSD", "USDCHF", "USDCNY", "USDJPY"};
+    const std::vector<std::string> byPrice{"AUDUSD", "USDCHF", "EURUSD", "GBPUSD", "USDCNY", "USDJPY", "EURJPY"};
+    const std::vector<std::string> byCodeDown(byCode.rbegin(), byCode.rend());
+    const std::vector<std::string> byPriceDown(byPrice.rbegin(), byPrice.rend());
+    const Case cases[] = {
+        {0, 1, byCode},  {0, 2, byCodeDown},  {1, 1, byPrice}, {2, 2, byPriceDown}, {3, 1, byPrice},
+        {12, 2, byPriceDown},  // previous close
+        {7, 1, byCode},  {7, 2, byCodeDown},  // equal volumes
+        {26, 1, byCode},                      // not a column the feed sorts by
+        {8, 1, {"EURJPY", "EURUSD", "AUDUSD", "USDCNY", "USDJPY", "USDCHF", "GBPUSD"}},  // by name
+    };
+    std::int32_t id = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "seq " << c.seq << " order " << c.order);
+        std::size_t before = 0;
+        {
+            std::lock_guard<std::mutex> l(rec.mu);
+            before = rec.lists.size();
+        }
+        ReqMarketRecord r{++id, 0x080302, c.seq, c.order, 0, 50};
+        client->ReqMarket(&r);
+        ASSERT_TRUE(rec.WaitFor([&] { return rec.lists.size() > before; }));
+        std::lock_guard<std::mutex> l(rec.mu);
+        EXPECT_EQ(rec.pages.back().seq, c.seq);
+        EXPECT_EQ(rec.pages.back().order, c.order);
+        std::vector<std::string> codes;
+        for (const PushedQuote& q : rec.lists.back()) {
+            const sim::SimProduct* p = sim::FindProduct(q.productId);
+            codes.push_back(p ? p->code : "?");
+        }
+        EXPECT_EQ(codes, c.codes);
+    }
 }
 
 TEST_F(FeedFixture, HistoryRepliesWithBarsTicksAndIntraday) {

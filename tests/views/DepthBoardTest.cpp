@@ -660,6 +660,18 @@ TEST_F(DepthBoardTest, AWatchListsTilesFollowTheTabsStoredSort) {
     board->SendMessage(WM_DATA_UPDATE, DU_ZIXUAN_ITEMS, 0);
     Pump();
     EXPECT_EQ(tiles(), (std::vector<std::int32_t>{gold, platinum, silver}));
+    // Silver's bid climbs over everything: as the quotes move each tile stays on its product, until
+    // the tiles are asked for again.
+    PushedQuote q = MakeQuote(silver, kDepthBoardMetals, 3000.0f, kDepthBoardTime + 1);
+    CData::GetInstance()->GetMarketData().SavePushedQuotes(&q, 1);
+    CData::GetInstance()->GetMarketData().FlushChanges();
+    board->SendMessage(WM_DATA_UPDATE, DU_PRODUCT, silver);
+    board->SendMessage(WM_DATA_UPDATE, DU_ALL_QUOTES, -1);
+    Pump();
+    EXPECT_EQ(tiles(), (std::vector<std::int32_t>{gold, platinum, silver})) << "the order as sorted";
+    board->SendMessage(WM_DATA_UPDATE, DU_ZIXUAN_ITEMS, 0);
+    Pump();
+    EXPECT_EQ(tiles(), (std::vector<std::int32_t>{silver, gold, platinum})) << "sorted again";
     board->ShowBlock(true);
     zx.ClearAllBlocks();
 }

@@ -20,6 +20,7 @@
 #include "core/UserUsageHabit.h"
 #include "data/DataTestUtil.h"
 #include "data/DataTradeBridge.h"
+#include "data/FakeClient.h"
 #include "data/ZiXuan.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeServices.h"
@@ -59,8 +60,9 @@ protected:
             CInterfaceLockSymbol::GetInstance()->AddSymbol(sym);
             CTradeData::GetInstance()->AddOrUpdateProduct(sym);  // the trading side offers it
         }
-        Page(kQuoteBoardMetals, {MakeQuote(gold, kQuoteBoardMetals, 2350.25f, kQuoteBoardTime), MakeQuote(silver, kQuoteBoardMetals, 28.125f, kQuoteBoardTime),
-                       MakeQuote(platinum, kQuoteBoardMetals, 960.5f, kQuoteBoardTime)});
+        // The market server: the board's requests are recorded; its lists in code order.
+        CDataInterface::GetInstance()->SetInterfaces(&client, &client);
+        Page(kQuoteBoardMetals, {Metal(gold), Metal(silver), Metal(platinum)});
         Page(kQuoteBoardForex, {MakeQuote(euro, kQuoteBoardForex, 1.08512f, kQuoteBoardTime)});
         market().FlushChanges();
         PostLog::Get().Clear();
@@ -86,12 +88,36 @@ protected:
         DataFixture::TearDown();
     }
     CMarketData& market() { return CData::GetInstance()->GetMarketData(); }
-    void Page(std::uint32_t bourse, std::vector<PushedQuote> items) {
+    // A page of a market list as the market server sends it: sorted by the column of its sequence
+    // code, in the order it lists (order 2: descending).
+    void Page(std::uint32_t bourse, std::vector<PushedQuote> items, int seq = 0, int order = 1) {
         std::vector<std::uint8_t> buf(sizeof(MarketListPage) + items.size() * sizeof(PushedQuote));
-        MarketListPage p{bourse, 0, 1, 0, static_cast<std::uint16_t>(items.size())};
+        MarketListPage p{bourse, static_cast<std::uint16_t>(seq), static_cast<std::uint16_t>(order), 0,
+                         static_cast<std::uint16_t>(items.size())};
         std::memcpy(buf.data(), &p, sizeof p);
         std::memcpy(buf.data() + sizeof p, items.data(), items.size() * sizeof(PushedQuote));
         market().SaveMarketList(reinterpret_cast<const MarketListPage*>(buf.data()), false);
+    }
+    // A metal's quote as the market lists it: bids Gold 2350.75, Silver 28.625, Platinum 961.0.
+    PushedQuote Metal(std::int32_t id) const {
+        return MakeQuote(id, kQuoteBoardMetals, id == gold ? 2350.25f : id == silver ? 28.125f : 960.5f, kQuoteBoardTime);
+    }
+    // The board asked for its rows sorted by a column: the request the market server got carries
+    // the column and the direction; the server answers with the metals in the order it sorted them
+    // (`listed`, as shown) and the store tells the board.
+    void SortAndAnswer(int column, int direction, const std::vector<PushedQuote>& listed) {
+        GridRowRequest req{1, 3, column, direction};
+        board->SendMessage(WM_GRID_REQUESTROWS, reinterpret_cast<WPARAM>(&req), 0);
+        AnswerList(column, direction, listed);
+    }
+    void AnswerList(int column, int direction, const std::vector<PushedQuote>& listed) {
+        ASSERT_FALSE(client.markets.empty());
+        const ReqMarketRecord asked = client.markets.back();
+        EXPECT_EQ(asked.marketKey, kQuoteBoardMetals);
+        EXPECT_EQ(asked.seq, column) << "the sort column travels with the request";
+        EXPECT_EQ(asked.order, direction);
+        Page(kQuoteBoardMetals, listed, column, direction);
+        board->SendMessage(WM_DATA_UPDATE, DU_ALL_QUOTES, -1);
     }
     // A pushed quote as the feed delivers it, then the flush's notice to the board.
     void Push(std::int32_t id, float price, float buy) {
@@ -149,6 +175,7 @@ protected:
     const std::int32_t gold = PackId("101"), silver = PackId("102"), platinum = PackId("103"), euro = PackId("201");
     TempDir dir;
     TradeServices savedServices;
+    FakeClient client;
     std::unique_ptr<HostWnd> host;
     std::unique_ptr<CReportView> board;
 };
@@ -400,33 +427,77 @@ TEST_F(QuoteBoardTest, APushedQuoteRewritesOnlyItsRow) {
     EXPECT_EQ(AllTexts(), after);
 }
 
-TEST_F(QuoteBoardTest, SortsByTheRequestedColumnBothWays) {
+// A sort asks the market server for the block's list sorted by the column, that way round; the rows
+// come in the order the server listed them, which the board does not sort again: quotes that moved
+// since leave the order as it was listed until the list is asked again.
+TEST_F(QuoteBoardTest, SortsAsTheMarketServerListsTheColumnBothWays) {
     struct Case {
         int column;
         int direction;
+        std::vector<std::int32_t> listed;
         std::vector<CString> names;
     };
     // Bids: Gold 2350.75, Silver 28.625, Platinum 961.0.
     const Case cases[] = {
-        {0, 1, {u"Gold", u"Silver", u"Platinum"}},   // code: the store's order
-        {0, 2, {u"Platinum", u"Silver", u"Gold"}},
-        {2, 1, {u"Silver", u"Platinum", u"Gold"}},
-        {2, 2, {u"Gold", u"Platinum", u"Silver"}},
-        {3, 1, {u"Silver", u"Platinum", u"Gold"}},
-        {8, 1, {u"Gold", u"Platinum", u"Silver"}},
-        {8, 2, {u"Silver", u"Platinum", u"Gold"}},
+        {0, 1, {gold, silver, platinum}, {u"Gold", u"Silver", u"Platinum"}},  // code: the server's own order
+        {2, 1, {silver, platinum, gold}, {u"Silver", u"Platinum", u"Gold"}},
+        {2, 2, {gold, platinum, silver}, {u"Gold", u"Platinum", u"Silver"}},
+        {3, 1, {silver, platinum, gold}, {u"Silver", u"Platinum", u"Gold"}},
+        {3, 2, {gold, platinum, silver}, {u"Gold", u"Platinum", u"Silver"}},
+        {8, 1, {gold, platinum, silver}, {u"Gold", u"Platinum", u"Silver"}},
+        {8, 2, {silver, platinum, gold}, {u"Silver", u"Platinum", u"Gold"}},
     };
     for (const Case& c : cases) {
-        GridRowRequest req{1, 3, c.column, c.direction};
-        board->SendMessage(WM_GRID_REQUESTROWS, reinterpret_cast<WPARAM>(&req), 0);
-        EXPECT_EQ(Names(), c.names) << "column " << c.column << " direction " << c.direction;
+        SCOPED_TRACE(testing::Message() << "column " << c.column << " direction " << c.direction);
+        std::vector<PushedQuote> listed;
+        for (std::int32_t id : c.listed) listed.push_back(Metal(id));
+        SortAndAnswer(c.column, c.direction, listed);
+        EXPECT_EQ(Names(), c.names);
     }
-    // The sort stays with the block: a pushed quote lands in the right row.
+    // The server listed the bids highest first; Silver's bid has climbed over Gold's since: its row
+    // takes the new price where it stands.
+    SortAndAnswer(2, 2, {Metal(gold), Metal(platinum), Metal(silver)});
+    Push(silver, 2999.0f, 2999.5f);
+    EXPECT_EQ(Text(silver, 2), u"2999.500");
+    EXPECT_EQ(Row(silver), 3);
+    board->SendMessage(WM_DATA_UPDATE, DU_ALL_QUOTES, -1);
+    EXPECT_EQ(Names(), (std::vector<CString>{u"Gold", u"Platinum", u"Silver"})) << "a refresh keeps the listed order";
+    // Asked again, the server lists Silver first.
+    PushedQuote moved = Metal(silver);
+    moved.price = 2999.0f;
+    moved.buy = 2999.5f;
+    SortAndAnswer(2, 2, {moved, Metal(gold), Metal(platinum)});
+    EXPECT_EQ(Names(), (std::vector<CString>{u"Silver", u"Gold", u"Platinum"}));
+}
+
+// A watch-list shows its products in the order the user gave them, and a sort by a column sorts
+// them by that column's values as they stand at the request; refreshes as the quotes move keep
+// that order (a row stays where the user is about to click it) until the sort is asked again.
+TEST_F(QuoteBoardTest, AWatchListKeepsItsOwnOrderAndSortsByTheColumnAsked) {
+    CZiXuan& zx = CData::GetInstance()->GetZiXuan();
+    const CString mine = CZiXuan::DefaultBlockName();
+    zx.ClearAllBlocks();
+    zx.AddBlock(mine);
+    zx.SetBlockItems(mine, {platinum, gold, silver});
+    board->LoadBlockTabs();
+    int watchTab = -1;
+    for (const auto& [i, page] : board->PageMap())
+        if (page.key == 255 && CZiXuan::IsDefaultBlockName(page.name)) watchTab = i;
+    ASSERT_GE(watchTab, 0);
+    board->SendMessage(WM_SHOW_PAGE, static_cast<WPARAM>(watchTab), CPageWnd::kUserChoice);
+    Pump();
+    ASSERT_EQ(board->GetCurTab().key, 255);
+    EXPECT_EQ(Names(), (std::vector<CString>{u"Platinum", u"Gold", u"Silver"})) << "the list's own order";
     GridRowRequest byBid{1, 3, 2, 2};
     board->SendMessage(WM_GRID_REQUESTROWS, reinterpret_cast<WPARAM>(&byBid), 0);
-    Push(silver, 29.0f, 29.5f);
-    EXPECT_EQ(Text(silver, 2), u"29.500");
-    EXPECT_EQ(Row(silver), 3);
+    EXPECT_EQ(Names(), (std::vector<CString>{u"Gold", u"Platinum", u"Silver"})) << "by bid, highest first";
+    Push(silver, 2999.0f, 2999.5f);
+    board->SendMessage(WM_DATA_UPDATE, DU_ALL_QUOTES, -1);
+    EXPECT_EQ(Names(), (std::vector<CString>{u"Gold", u"Platinum", u"Silver"})) << "the order as sorted";
+    EXPECT_EQ(Text(silver, 2), u"2999.500");
+    board->SendMessage(WM_GRID_REQUESTROWS, reinterpret_cast<WPARAM>(&byBid), 0);
+    EXPECT_EQ(Names(), (std::vector<CString>{u"Silver", u"Gold", u"Platinum"})) << "sorted again";
+    zx.ClearAllBlocks();
 }
 
 // The picked product stays picked, and a sorted board keeps its order, while the quotes move: a
@@ -441,8 +512,7 @@ TEST_F(QuoteBoardTest, ThePickStaysOnItsProductAndTheSortedOrderStaysAsQuotesMov
         ASSERT_EQ(board->GetCurBlock(), id);
     };
     // Bids: Gold 2350.75, Silver 28.625, Platinum 961.0; by bid, highest first.
-    GridRowRequest byBid{1, 3, 2, 2};
-    board->SendMessage(WM_GRID_REQUESTROWS, reinterpret_cast<WPARAM>(&byBid), 0);
+    SortAndAnswer(2, 2, {Metal(gold), Metal(platinum), Metal(silver)});
     ASSERT_EQ(Names(), (std::vector<CString>{u"Gold", u"Platinum", u"Silver"}));
     pick(platinum);
     // Silver's bid climbs over everything; the whole block is refreshed.
@@ -451,7 +521,10 @@ TEST_F(QuoteBoardTest, ThePickStaysOnItsProductAndTheSortedOrderStaysAsQuotesMov
     EXPECT_EQ(Names(), (std::vector<CString>{u"Gold", u"Platinum", u"Silver"})) << "the order as sorted";
     EXPECT_EQ(board->GetCurBlock(), platinum);
     // Sorted again, Silver comes first and Platinum moves down; the pick goes with it.
-    board->SendMessage(WM_GRID_REQUESTROWS, reinterpret_cast<WPARAM>(&byBid), 0);
+    PushedQuote moved = Metal(silver);
+    moved.price = 3000.0f;
+    moved.buy = 3000.5f;
+    SortAndAnswer(2, 2, {moved, Metal(gold), Metal(platinum)});
     EXPECT_EQ(Names(), (std::vector<CString>{u"Silver", u"Gold", u"Platinum"}));
     EXPECT_EQ(board->GetCurBlock(), platinum) << "the pick follows its product";
     EXPECT_EQ(grid().GetSelectedCellRange().minRow, Row(platinum));
@@ -484,15 +557,51 @@ TEST_F(QuoteBoardTest, ThePickStaysOnItsProductAndTheSortedOrderStaysAsQuotesMov
     zx.ClearAllBlocks();
 }
 
+// The lots column of one-click trading is not a sort column: a click or a double click on its
+// header leaves the rows, the sort mark and the market server as they were.
+TEST_F(QuoteBoardTest, TheLotsHeaderSortsNothing) {
+    CTradeData::GetInstance()->m_TradeSetting.TradeMode = 1;  // one-click trading shows the lots column
+    CReportView::BoardColumns() = {{8, 85}, {2, 80}, {3, 80}, {30, 60}};
+    board->OnShowTypeInner();
+    CTradeData::GetInstance()->m_TradeSetting.TradeMode = 0;
+    ASSERT_GE(Col(30), 0);
+    SortAndAnswer(2, 2, {Metal(gold), Metal(platinum), Metal(silver)});
+    ASSERT_EQ(Names(), (std::vector<CString>{u"Gold", u"Platinum", u"Silver"}));
+    const std::size_t asked = client.markets.size();
+    CRect rc;
+    grid().GetCellRect(0, Col(30), &rc);
+    mouse::Click(grid(), rc.CenterPoint());
+    platform::testinput::SendDoubleClick(grid().GetSafeHwnd(), rc.CenterPoint());  // as a header of a column past 26 sorts
+    Pump();
+    EXPECT_EQ(client.markets.size(), asked) << "nothing asked of the market server";
+    EXPECT_EQ(grid().GetSortColumnId(), 2) << "the mark stays on Bid";
+    board->SendMessage(WM_DATA_UPDATE, DU_ALL_QUOTES, -1);
+    EXPECT_EQ(Names(), (std::vector<CString>{u"Gold", u"Platinum", u"Silver"}));
+}
+
+// A click on a header asks for the rows in that order, a second click the other way round; the
+// picked product stays picked wherever its row goes.
 TEST_F(QuoteBoardTest, HeaderClickAsksForTheRowsInThatOrder) {
+    CRect name;
+    grid().GetCellRect(Row(platinum), Col(8), &name);
+    mouse::Click(grid(), name.CenterPoint());
+    Pump();
+    ASSERT_EQ(board->GetCurBlock(), platinum);
     CRect rc;
     grid().GetCellRect(0, Col(2), &rc);
     mouse::Click(grid(), rc.CenterPoint());
     Pump();
+    AnswerList(2, 1, {Metal(silver), Metal(platinum), Metal(gold)});
+    Pump();
     EXPECT_EQ(Names(), (std::vector<CString>{u"Silver", u"Platinum", u"Gold"}));
+    EXPECT_EQ(board->GetCurBlock(), platinum);
     mouse::Click(grid(), rc.CenterPoint());
     Pump();
-    EXPECT_EQ(Names(), (std::vector<CString>{u"Gold", u"Platinum", u"Silver"})) << "a second click turns it round";
+    AnswerList(2, 2, {Metal(gold), Metal(silver), Metal(platinum)});  // the server's bids have moved
+    Pump();
+    EXPECT_EQ(Names(), (std::vector<CString>{u"Gold", u"Silver", u"Platinum"})) << "a second click turns it round";
+    EXPECT_EQ(board->GetCurBlock(), platinum) << "the pick goes with its product";
+    EXPECT_EQ(grid().GetSelectedCellRange().minRow, Row(platinum));
 }
 
 TEST_F(QuoteBoardTest, ATabShowsItsBlockAndRemembersTheSelection) {
@@ -580,8 +689,7 @@ TEST_F(QuoteBoardTest, TheTabKeySwitchesAtMostOncePer300Ms) {
 
 TEST_F(QuoteBoardTest, ThePaneRecordBringsBackTabSortAndSelection) {
     board->SendMessage(WM_SHOW_PAGE, 0, 0);
-    GridRowRequest byBid{1, 3, 2, 2};
-    board->SendMessage(WM_GRID_REQUESTROWS, reinterpret_cast<WPARAM>(&byBid), 0);
+    SortAndAnswer(2, 2, {Metal(gold), Metal(platinum), Metal(silver)});
     board->GetGridManager().FindProductRow(platinum, true);
     grid().SetFocusCell(Row(platinum), 0);
     std::unique_ptr<BoardPaneRecord> rec(board->SavePaneRecord());
