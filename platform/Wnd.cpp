@@ -211,9 +211,11 @@ Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle, bool owned) {
     Qt::WindowFlags flags = app ? Qt::Window : (exStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : owned ? Qt::Dialog : Qt::Window;
     const bool frameless = (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION;
     if (frameless) flags |= Qt::FramelessWindowHint;
-    // A dialog's frame has no minimize or maximize buttons unless asked for, as the styles do.
-    if (owned && !app && !frameless && (style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX))) {
-        flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    // A frame has the buttons its styles ask for and no others (the toolkit would give a window
+    // of its own all three): the window manager reads them from the hints the toolkit writes.
+    if (!frameless) {
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
         if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
         if (style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
     }
@@ -291,9 +293,10 @@ void TellTaskbar(QWidget* w, bool listed) {
 // What a window manager lets the user do with the window (_MOTIF_WM_HINTS on X): a window without a
 // sizing frame is not resized by it, and one without a maximise box is not maximised (a box made
 // as large as the screen, empty around its few controls). A window that can be maximised keeps its
-// resizing, which maximising needs. What the toolkit chose otherwise (minimising, the frame's
-// decorations of a framed window) stays.
-void TellWindowFunctions(QWidget* w, DWORD style) {
+// resizing, which maximising needs. A box or dialog without a minimise box is not minimised on its
+// own (it goes with its owner); a window of its own keeps what the toolkit chose, as it may be
+// minimised by its own drawn button. The frame's other decorations stay the toolkit's.
+void TellWindowFunctions(QWidget* w, DWORD style, DWORD exStyle) {
 #ifdef KVZ3_HAVE_XCB
     if (QGuiApplication::platformName() != u"xcb" || !w->windowHandle()) return;
     const Qt::WindowType type = w->windowType();
@@ -305,7 +308,7 @@ void TellWindowFunctions(QWidget* w, DWORD style) {
     if (hints == XCB_ATOM_NONE) return;
     enum : std::uint32_t { kFunctions = 1, kDecorations = 2 };
     enum : std::uint32_t { kFuncAll = 1, kFuncResize = 2, kFuncMove = 4, kFuncMinimize = 8, kFuncMaximize = 16, kFuncClose = 32 };
-    enum : std::uint32_t { kDecorAll = 1, kDecorResizeH = 4, kDecorMaximize = 64 };
+    enum : std::uint32_t { kDecorAll = 1, kDecorResizeH = 4, kDecorMinimize = 32, kDecorMaximize = 64 };
     std::uint32_t data[5] = {0, 0, 0, 0, 0};
     const auto window = static_cast<xcb_window_t>(w->windowHandle()->winId());
     if (xcb_get_property_reply_t* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, hints, hints, 0, 5), nullptr)) {
@@ -315,15 +318,19 @@ void TellWindowFunctions(QWidget* w, DWORD style) {
     }
     const bool maximise = (style & WS_MAXIMIZEBOX) != 0;
     const bool resize = maximise || (style & WS_THICKFRAME) != 0;
+    const bool box = w->parentWidget() && !(exStyle & WS_EX_APPWINDOW);
+    const bool minimise = (style & WS_MINIMIZEBOX) != 0;
     std::uint32_t functions = (data[0] & kFunctions) ? data[1] : kFuncAll;
     if (functions & kFuncAll) functions = kFuncResize | kFuncMove | kFuncMinimize | kFuncMaximize | kFuncClose;
     functions &= ~(kFuncResize | kFuncMaximize);
     if (resize) functions |= kFuncResize;
     if (maximise) functions |= kFuncMaximize;
+    if (box) functions = minimise ? functions | kFuncMinimize : functions & ~kFuncMinimize;
     std::uint32_t decorations = data[2];
     if ((data[0] & kDecorations) && !(decorations & kDecorAll)) {
         if (!resize) decorations &= ~kDecorResizeH;
         if (!maximise) decorations &= ~kDecorMaximize;
+        if (box && !minimise) decorations &= ~kDecorMinimize;
     }
     const std::uint32_t wanted[5] = {data[0] | kFunctions, functions, decorations, data[3], data[4]};
     if (std::memcmp(wanted, data, sizeof data) == 0) return;
@@ -332,6 +339,7 @@ void TellWindowFunctions(QWidget* w, DWORD style) {
 #else
     (void)w;
     (void)style;
+    (void)exStyle;
 #endif
 }
 
@@ -353,7 +361,7 @@ void TellWindowSystem(QWidget* w) {
             h->setTransientParent(owner->windowHandle());
     }
     TellTaskbar(w, HasTaskbarButton(exStyle, w->parentWidget() != nullptr));
-    TellWindowFunctions(w, st ? st->style : 0);
+    TellWindowFunctions(w, st ? st->style : 0, exStyle);
 }
 
 void WatchOwnerActivation() {
@@ -1003,23 +1011,26 @@ BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT) {
     st = platform::detail::StateOf(m_hWnd);
     if (st) st->style = now & ~WS_VISIBLE & ~WS_DISABLED;
     // A top-level that takes its caption off (a skinned dialog drawing its own) loses the system's
-    // frame with it, and gets it back with the caption.
-    if (WndWidget* w = st ? st->widget : nullptr; w && !(now & WS_CHILD) && ((now ^ old) & (WS_CAPTION | WS_POPUP))) {
-        const bool frameless = (now & WS_POPUP) && (now & WS_CAPTION) != WS_CAPTION;
-        if (w->windowFlags().testFlag(Qt::FramelessWindowHint) != frameless) {
+    // frame with it, and gets it back with the caption; the frame's buttons follow the boxes.
+    constexpr DWORD kFrameStyles = WS_CAPTION | WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    constexpr Qt::WindowFlags kFrameFlags = Qt::FramelessWindowHint | Qt::WindowCloseButtonHint |
+                                            Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+    if (WndWidget* w = st ? st->widget : nullptr; w && !(now & WS_CHILD) && ((now ^ old) & kFrameStyles)) {
+        const Qt::WindowFlags flags = TopLevelFlags(now, st->exStyle, w->parentWidget() != nullptr);
+        if ((flags ^ w->windowFlags()) & kFrameFlags) {
             const bool shown = w->isVisible();
             const QRect at = w->geometry();
-            w->setWindowFlag(Qt::FramelessWindowHint, frameless);  // hides a shown window
+            w->setWindowFlags(flags);  // hides a shown window
             w->setGeometry(at);
             if (shown) {
-                TellWindowFunctions(w, st->style);
+                TellWindowFunctions(w, st->style, st->exStyle);
                 w->show();
             }
         }
     }
-    // What the window manager offers follows the sizing frame and the maximise box.
-    if (WndWidget* w = st ? st->widget : nullptr; w && !(now & WS_CHILD) && ((now ^ old) & (WS_THICKFRAME | WS_MAXIMIZEBOX)))
-        TellWindowFunctions(w, st->style);
+    // What the window manager offers follows the sizing frame and the boxes.
+    if (WndWidget* w = st ? st->widget : nullptr; w && !(now & WS_CHILD) && ((now ^ old) & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)))
+        TellWindowFunctions(w, st->style, st->exStyle);
     return TRUE;
 }
 BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT) {
