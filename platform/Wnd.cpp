@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/Dc.h"
@@ -343,6 +344,68 @@ void TellWindowFunctions(QWidget* w, DWORD style, DWORD exStyle) {
 #endif
 }
 
+#ifdef KVZ3_HAVE_XCB
+// The name the running X window manager gives itself (its check window's _NET_WM_NAME), or empty.
+std::string WindowManagerName(xcb_connection_t* c) {
+    const xcb_atom_t check = XAtom(c, "_NET_SUPPORTING_WM_CHECK"), name = XAtom(c, "_NET_WM_NAME"), utf8 = XAtom(c, "UTF8_STRING");
+    const auto windowOf = [c, check](xcb_window_t w) {
+        xcb_window_t out = XCB_NONE;
+        if (xcb_get_property_reply_t* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, check, XCB_ATOM_WINDOW, 0, 1), nullptr)) {
+            if (r->format == 32 && xcb_get_property_value_length(r) >= 4) std::memcpy(&out, xcb_get_property_value(r), sizeof out);
+            std::free(r);
+        }
+        return out;
+    };
+    const xcb_window_t wm = windowOf(xcb_setup_roots_iterator(xcb_get_setup(c)).data->root);
+    if (wm == XCB_NONE || windowOf(wm) != wm) return {};
+    std::string out;
+    if (xcb_get_property_reply_t* r = xcb_get_property_reply(c, xcb_get_property(c, 0, wm, name, utf8, 0, 64), nullptr)) {
+        out.assign(static_cast<const char*>(xcb_get_property_value(r)), static_cast<std::size_t>(xcb_get_property_value_length(r)));
+        std::free(r);
+    }
+    return out;
+}
+#endif
+
+// Openbox draws its minimise and maximise buttons on every titled normal or dialog window and
+// offers minimising whatever _MOTIF_WM_HINTS say; it takes them away from a toolbar's kind of
+// window only. A box or dialog there without either box is named that kind first (its dialog kind
+// after it), so it is offered neither: minimising it would minimise the whole program with it.
+void TellWindowKind(QWidget* w, DWORD style, DWORD exStyle) {
+#ifdef KVZ3_HAVE_XCB
+    if (QGuiApplication::platformName() != u"xcb" || !w->windowHandle()) return;
+    const Qt::WindowType type = w->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return;
+    const xcb_atom_t kind = XAtom(c, "_NET_WM_WINDOW_TYPE"), toolbar = XAtom(c, "_NET_WM_WINDOW_TYPE_TOOLBAR");
+    if (kind == XCB_ATOM_NONE || toolbar == XCB_ATOM_NONE) return;
+    const auto window = static_cast<xcb_window_t>(w->windowHandle()->winId());
+    std::vector<xcb_atom_t> kinds;
+    if (xcb_get_property_reply_t* r = xcb_get_property_reply(c, xcb_get_property(c, 0, window, kind, XCB_ATOM_ATOM, 0, 16), nullptr)) {
+        if (r->type == XCB_ATOM_ATOM && r->format == 32) {
+            const auto* d = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+            kinds.assign(d, d + xcb_get_property_value_length(r) / 4);
+        }
+        std::free(r);
+    }
+    const bool box = w->parentWidget() && !(exStyle & WS_EX_APPWINDOW) && !(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+    const bool want = box && WindowManagerName(c) == "Openbox";
+    const bool has = !kinds.empty() && kinds.front() == toolbar;
+    if (want == has) return;
+    if (want) kinds.insert(kinds.begin(), toolbar);
+    else kinds.erase(kinds.begin());
+    if (kinds.empty()) xcb_delete_property(c, window, kind);
+    else xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, kind, XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(kinds.size()), kinds.data());
+    xcb_flush(c);
+#else
+    (void)w;
+    (void)style;
+    (void)exStyle;
+#endif
+}
+
 // The window system is told the owner before an owned window maps: a window manager reads
 // WM_TRANSIENT_FOR when the window appears. The toolkit names it only when the owner had a
 // window of its own as the owned one got its own, and keeps it from then on. An application
@@ -362,6 +425,7 @@ void TellWindowSystem(QWidget* w) {
     }
     TellTaskbar(w, HasTaskbarButton(exStyle, w->parentWidget() != nullptr));
     TellWindowFunctions(w, st ? st->style : 0, exStyle);
+    TellWindowKind(w, st ? st->style : 0, exStyle);
 }
 
 void WatchOwnerActivation() {
@@ -1024,6 +1088,7 @@ BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT) {
             w->setGeometry(at);
             if (shown) {
                 TellWindowFunctions(w, st->style, st->exStyle);
+                TellWindowKind(w, st->style, st->exStyle);
                 w->show();
             }
         }

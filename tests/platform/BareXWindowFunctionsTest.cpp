@@ -9,12 +9,15 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "EventWait.h"
@@ -149,9 +152,119 @@ TEST(DISABLED_BareXWindowFunctions, OnlyASizingFrameOffersResizingAndOnlyAMaximi
     for (auto it = std::rbegin(all); it != std::rend(all); ++it) (*it)->DestroyWindow();
 }
 
-TEST(BareXWindowFunctions, AWindowManagerIsOfferedWhatTheWindowsStylesAllow) {
+// Whether a window manager has named its check window on the root of $DISPLAY.
+bool WindowManagerUp() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    bool up = false;
+    if (!xcb_connection_has_error(c)) {
+        static const char kName[] = "_NET_SUPPORTING_WM_CHECK";
+        xcb_intern_atom_reply_t* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        if (a) {
+            if (xcb_get_property_reply_t* r = xcb_get_property_reply(c, xcb_get_property(c, 0, root, a->atom, XCB_ATOM_WINDOW, 0, 1), nullptr)) {
+                up = r->format == 32 && xcb_get_property_value_length(r) >= 4;
+                std::free(r);
+            }
+            std::free(a);
+        }
+    }
+    xcb_disconnect(c);
+    return up;
+}
+
+// What openbox, which reads the hints, lets the user do with each window (_NET_WM_ALLOWED_ACTIONS,
+// the actions it writes on the window), by title.
+std::map<std::string, std::vector<std::string>> AllowedActions() {
+    std::map<std::string, std::vector<std::string>> out;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return out;
+    }
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+    };
+    const xcb_atom_t clients = atom("_NET_CLIENT_LIST"), allowed = atom("_NET_WM_ALLOWED_ACTIONS"), utf8 = atom("UTF8_STRING"),
+                     netName = atom("_NET_WM_NAME");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    std::vector<xcb_window_t> managed;
+    if (xcb_get_property_reply_t* r = xcb_get_property_reply(c, xcb_get_property(c, 0, root, clients, XCB_ATOM_WINDOW, 0, 256), nullptr)) {
+        const auto* d = static_cast<const xcb_window_t*>(xcb_get_property_value(r));
+        if (r->format == 32) managed.assign(d, d + xcb_get_property_value_length(r) / 4);
+        std::free(r);
+    }
+    for (xcb_window_t w : managed) {
+        std::string title;
+        if (xcb_get_property_reply_t* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, netName, utf8, 0, 256), nullptr)) {
+            title.assign(static_cast<const char*>(xcb_get_property_value(r)), static_cast<std::size_t>(xcb_get_property_value_length(r)));
+            std::free(r);
+        }
+        xcb_get_property_reply_t* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, allowed, XCB_ATOM_ATOM, 0, 64), nullptr);
+        if (!r) continue;
+        std::vector<std::string> names;
+        const auto* d = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+        for (int i = 0; r->format == 32 && i < xcb_get_property_value_length(r) / 4; ++i) {
+            if (xcb_get_atom_name_reply_t* n = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, d[i]), nullptr)) {
+                names.emplace_back(xcb_get_atom_name_name(n), static_cast<std::size_t>(xcb_get_atom_name_name_length(n)));
+                std::free(n);
+            }
+        }
+        std::free(r);
+        if (!title.empty() && !names.empty()) out[title] = names;
+    }
+    xcb_disconnect(c);
+    return out;
+}
+
+bool Has(const std::vector<std::string>& actions, const char* action) {
+    return std::find(actions.begin(), actions.end(), action) != actions.end();
+}
+
+// The run under openbox (started by the test after it): openbox draws its minimise and maximise
+// buttons on a titled window and offers minimising whatever the hints say, so a box or dialog
+// without those boxes is offered neither by the kind it is given there; minimising a box would
+// minimise the whole program with it.
+TEST(DISABLED_OpenboxWindowFunctions, ABoxIsOfferedNeitherMinimisingNorMaximising) {
+    ASSERT_STREQ(std::getenv("QT_QPA_PLATFORM"), "xcb");
+    CWnd main, box, dialog, app, sized;
+    ASSERT_TRUE(main.CreateEx(0, u"Box", u"main", WS_POPUP | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_SYSMENU, CRect(0, 0, 400, 300), nullptr, 0));
+    ASSERT_TRUE(box.CreateEx(0, u"Box", u"message box", WS_POPUP, CRect(20, 20, 320, 160), &main, 0));
+    ASSERT_TRUE(dialog.CreateEx(0, u"Box", u"dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU, CRect(40, 40, 340, 200), &main, 0));
+    ASSERT_TRUE(app.CreateEx(WS_EX_APPWINDOW, u"Box", u"app", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CRect(120, 120, 420, 280), &main, 0));
+    ASSERT_TRUE(sized.CreateEx(0, u"Box", u"sized", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, CRect(60, 60, 360, 220), &main, 0));
+    CWnd* all[] = {&main, &box, &dialog, &app, &sized};
+    for (CWnd* w : all) w->ShowWindow(SW_SHOW);
+    std::map<std::string, std::vector<std::string>> allowed;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
+    do {
+        platform::PumpPending();
+        allowed = AllowedActions();
+    } while (allowed.size() < std::size(all) && std::chrono::steady_clock::now() < end);
+    ASSERT_EQ(allowed.size(), std::size(all));
+    for (const char* title : {"message box", "dialog", "sized"}) {
+        SCOPED_TRACE(title);
+        EXPECT_FALSE(Has(allowed[title], "_NET_WM_ACTION_MINIMIZE"));
+        EXPECT_FALSE(Has(allowed[title], "_NET_WM_ACTION_MAXIMIZE_VERT"));
+        EXPECT_TRUE(Has(allowed[title], "_NET_WM_ACTION_MOVE"));
+        EXPECT_TRUE(Has(allowed[title], "_NET_WM_ACTION_CLOSE"));
+    }
+    EXPECT_TRUE(Has(allowed["sized"], "_NET_WM_ACTION_RESIZE"));
+    EXPECT_FALSE(Has(allowed["dialog"], "_NET_WM_ACTION_RESIZE"));
+    EXPECT_TRUE(Has(allowed["app"], "_NET_WM_ACTION_MINIMIZE")) << "its minimise box";
+    EXPECT_FALSE(Has(allowed["app"], "_NET_WM_ACTION_MAXIMIZE_VERT"));
+    EXPECT_TRUE(Has(allowed["main"], "_NET_WM_ACTION_MINIMIZE")) << "the main window's kind keeps it";
+    for (auto it = std::rbegin(all); it != std::rend(all); ++it) (*it)->DestroyWindow();
+}
+
+// Starts an X server of its own (and openbox on it when asked) and runs the named case on it.
+void RunOnOwnXServer(const char* filter, bool openbox) {
     const char* const xvfb = "/usr/bin/Xvfb";
+    const char* const wm = "/usr/bin/openbox";
     if (::access(xvfb, X_OK) != 0) GTEST_SKIP() << "no Xvfb here";
+    if (openbox && ::access(wm, X_OK) != 0) GTEST_SKIP() << "no openbox here";
     int display = 400;
     while (display < 600 && std::filesystem::exists("/tmp/.X" + std::to_string(display) + "-lock")) ++display;
     const std::string name = ":" + std::to_string(display);
@@ -162,15 +275,39 @@ TEST(BareXWindowFunctions, AWindowManagerIsOfferedWhatTheWindowsStylesAllow) {
     while (!std::filesystem::exists(socket) && !server.Wait(20) && std::chrono::steady_clock::now() < end) {
     }
     ASSERT_TRUE(std::filesystem::exists(socket)) << "the X server did not come up";
+    std::unique_ptr<ChildProcess> manager;
+    if (openbox) {
+        manager = std::make_unique<ChildProcess>(std::vector<std::string>{wm, "--sm-disable"}, std::map<std::string, std::string>{{"DISPLAY", name}});
+        ASSERT_TRUE(manager->Started());
+        // Openbox names its check window on the root once it manages the screen.
+        ::setenv("DISPLAY", name.c_str(), 1);
+        bool up = false;
+        while (!(up = WindowManagerUp()) && !manager->Wait(20) && std::chrono::steady_clock::now() < end) {
+        }
+        ::unsetenv("DISPLAY");
+        ASSERT_TRUE(up) << "openbox did not come up";
+    }
     char self[4096] = {};
     ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    ChildProcess run({self, "--gtest_also_run_disabled_tests", "--gtest_filter=DISABLED_BareXWindowFunctions.*"},
+    ChildProcess run({self, "--gtest_also_run_disabled_tests", std::string("--gtest_filter=") + filter},
                      {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", name}});
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(run.Wait(2 * kEventWaitMs)) << "the run on the X server did not end";
     EXPECT_EQ(run.ExitCode(), 0) << "see the child's output above";
+    if (manager) {
+        manager->Signal(SIGTERM);
+        manager->Wait(kEventWaitMs);
+    }
     server.Signal(SIGTERM);
     server.Wait(kEventWaitMs);
+}
+
+TEST(BareXWindowFunctions, AWindowManagerIsOfferedWhatTheWindowsStylesAllow) {
+    RunOnOwnXServer("DISABLED_BareXWindowFunctions.*", false);
+}
+
+TEST(BareXWindowFunctions, OpenboxOffersABoxNeitherMinimisingNorMaximising) {
+    RunOnOwnXServer("DISABLED_OpenboxWindowFunctions.*", true);
 }
 
 }  // namespace
