@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/Dc.h"
@@ -211,9 +212,11 @@ Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle, bool owned) {
     Qt::WindowFlags flags = app ? Qt::Window : (exStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : owned ? Qt::Dialog : Qt::Window;
     const bool frameless = (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION;
     if (frameless) flags |= Qt::FramelessWindowHint;
-    // A dialog's frame has no minimize or maximize buttons unless asked for, as the styles do.
-    if (owned && !app && !frameless && (style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX))) {
-        flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    // A frame has the buttons its styles ask for and no others (the toolkit would give a window
+    // of its own all three): the window manager reads them from the hints the toolkit writes.
+    if (!frameless) {
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
         if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
         if (style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
     }
@@ -291,9 +294,10 @@ void TellTaskbar(QWidget* w, bool listed) {
 // What a window manager lets the user do with the window (_MOTIF_WM_HINTS on X): a window without a
 // sizing frame is not resized by it, and one without a maximise box is not maximised (a box made
 // as large as the screen, empty around its few controls). A window that can be maximised keeps its
-// resizing, which maximising needs. What the toolkit chose otherwise (minimising, the frame's
-// decorations of a framed window) stays.
-void TellWindowFunctions(QWidget* w, DWORD style) {
+// resizing, which maximising needs. A box or dialog without a minimise box is not minimised on its
+// own (it goes with its owner); a window of its own keeps what the toolkit chose, as it may be
+// minimised by its own drawn button. The frame's other decorations stay the toolkit's.
+void TellWindowFunctions(QWidget* w, DWORD style, DWORD exStyle) {
 #ifdef KVZ3_HAVE_XCB
     if (QGuiApplication::platformName() != u"xcb" || !w->windowHandle()) return;
     const Qt::WindowType type = w->windowType();
@@ -305,7 +309,7 @@ void TellWindowFunctions(QWidget* w, DWORD style) {
     if (hints == XCB_ATOM_NONE) return;
     enum : std::uint32_t { kFunctions = 1, kDecorations = 2 };
     enum : std::uint32_t { kFuncAll = 1, kFuncResize = 2, kFuncMove = 4, kFuncMinimize = 8, kFuncMaximize = 16, kFuncClose = 32 };
-    enum : std::uint32_t { kDecorAll = 1, kDecorResizeH = 4, kDecorMaximize = 64 };
+    enum : std::uint32_t { kDecorAll = 1, kDecorResizeH = 4, kDecorMinimize = 32, kDecorMaximize = 64 };
     std::uint32_t data[5] = {0, 0, 0, 0, 0};
     const auto window = static_cast<xcb_window_t>(w->windowHandle()->winId());
     if (xcb_get_property_reply_t* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, hints, hints, 0, 5), nullptr)) {
@@ -315,15 +319,19 @@ void TellWindowFunctions(QWidget* w, DWORD style) {
     }
     const bool maximise = (style & WS_MAXIMIZEBOX) != 0;
     const bool resize = maximise || (style & WS_THICKFRAME) != 0;
+    const bool box = w->parentWidget() && !(exStyle & WS_EX_APPWINDOW);
+    const bool minimise = (style & WS_MINIMIZEBOX) != 0;
     std::uint32_t functions = (data[0] & kFunctions) ? data[1] : kFuncAll;
     if (functions & kFuncAll) functions = kFuncResize | kFuncMove | kFuncMinimize | kFuncMaximize | kFuncClose;
     functions &= ~(kFuncResize | kFuncMaximize);
     if (resize) functions |= kFuncResize;
     if (maximise) functions |= kFuncMaximize;
+    if (box) functions = minimise ? functions | kFuncMinimize : functions & ~kFuncMinimize;
     std::uint32_t decorations = data[2];
     if ((data[0] & kDecorations) && !(decorations & kDecorAll)) {
         if (!resize) decorations &= ~kDecorResizeH;
         if (!maximise) decorations &= ~kDecorMaximize;
+        if (box && !minimise) decorations &= ~kDecorMinimize;
     }
     const std::uint32_t wanted[5] = {data[0] | kFunctions, functions, decorations, data[3], data[4]};
     if (std::memcmp(wanted, data, sizeof data) == 0) return;
@@ -332,6 +340,69 @@ void TellWindowFunctions(QWidget* w, DWORD style) {
 #else
     (void)w;
     (void)style;
+    (void)exStyle;
+#endif
+}
+
+#ifdef KVZ3_HAVE_XCB
+// The name the running X window manager gives itself (its check window's _NET_WM_NAME), or empty.
+std::string WindowManagerName(xcb_connection_t* c) {
+    const xcb_atom_t check = XAtom(c, "_NET_SUPPORTING_WM_CHECK"), name = XAtom(c, "_NET_WM_NAME"), utf8 = XAtom(c, "UTF8_STRING");
+    const auto windowOf = [c, check](xcb_window_t w) {
+        xcb_window_t out = XCB_NONE;
+        if (xcb_get_property_reply_t* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, check, XCB_ATOM_WINDOW, 0, 1), nullptr)) {
+            if (r->format == 32 && xcb_get_property_value_length(r) >= 4) std::memcpy(&out, xcb_get_property_value(r), sizeof out);
+            std::free(r);
+        }
+        return out;
+    };
+    const xcb_window_t wm = windowOf(xcb_setup_roots_iterator(xcb_get_setup(c)).data->root);
+    if (wm == XCB_NONE || windowOf(wm) != wm) return {};
+    std::string out;
+    if (xcb_get_property_reply_t* r = xcb_get_property_reply(c, xcb_get_property(c, 0, wm, name, utf8, 0, 64), nullptr)) {
+        out.assign(static_cast<const char*>(xcb_get_property_value(r)), static_cast<std::size_t>(xcb_get_property_value_length(r)));
+        std::free(r);
+    }
+    return out;
+}
+#endif
+
+// Openbox draws its minimise and maximise buttons on every titled normal or dialog window and
+// offers minimising whatever _MOTIF_WM_HINTS say; it takes them away from a toolbar's kind of
+// window only. A box or dialog there without either box is named that kind first (its dialog kind
+// after it), so it is offered neither: minimising it would minimise the whole program with it.
+void TellWindowKind(QWidget* w, DWORD style, DWORD exStyle) {
+#ifdef KVZ3_HAVE_XCB
+    if (QGuiApplication::platformName() != u"xcb" || !w->windowHandle()) return;
+    const Qt::WindowType type = w->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return;
+    const xcb_atom_t kind = XAtom(c, "_NET_WM_WINDOW_TYPE"), toolbar = XAtom(c, "_NET_WM_WINDOW_TYPE_TOOLBAR");
+    if (kind == XCB_ATOM_NONE || toolbar == XCB_ATOM_NONE) return;
+    const auto window = static_cast<xcb_window_t>(w->windowHandle()->winId());
+    std::vector<xcb_atom_t> kinds;
+    if (xcb_get_property_reply_t* r = xcb_get_property_reply(c, xcb_get_property(c, 0, window, kind, XCB_ATOM_ATOM, 0, 16), nullptr)) {
+        if (r->type == XCB_ATOM_ATOM && r->format == 32) {
+            const auto* d = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+            kinds.assign(d, d + xcb_get_property_value_length(r) / 4);
+        }
+        std::free(r);
+    }
+    const bool box = w->parentWidget() && !(exStyle & WS_EX_APPWINDOW) && !(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+    const bool want = box && WindowManagerName(c) == "Openbox";
+    const bool has = !kinds.empty() && kinds.front() == toolbar;
+    if (want == has) return;
+    if (want) kinds.insert(kinds.begin(), toolbar);
+    else kinds.erase(kinds.begin());
+    if (kinds.empty()) xcb_delete_property(c, window, kind);
+    else xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, kind, XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(kinds.size()), kinds.data());
+    xcb_flush(c);
+#else
+    (void)w;
+    (void)style;
+    (void)exStyle;
 #endif
 }
 
@@ -353,7 +424,8 @@ void TellWindowSystem(QWidget* w) {
             h->setTransientParent(owner->windowHandle());
     }
     TellTaskbar(w, HasTaskbarButton(exStyle, w->parentWidget() != nullptr));
-    TellWindowFunctions(w, st ? st->style : 0);
+    TellWindowFunctions(w, st ? st->style : 0, exStyle);
+    TellWindowKind(w, st ? st->style : 0, exStyle);
 }
 
 void WatchOwnerActivation() {
@@ -1003,23 +1075,27 @@ BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT) {
     st = platform::detail::StateOf(m_hWnd);
     if (st) st->style = now & ~WS_VISIBLE & ~WS_DISABLED;
     // A top-level that takes its caption off (a skinned dialog drawing its own) loses the system's
-    // frame with it, and gets it back with the caption.
-    if (WndWidget* w = st ? st->widget : nullptr; w && !(now & WS_CHILD) && ((now ^ old) & (WS_CAPTION | WS_POPUP))) {
-        const bool frameless = (now & WS_POPUP) && (now & WS_CAPTION) != WS_CAPTION;
-        if (w->windowFlags().testFlag(Qt::FramelessWindowHint) != frameless) {
+    // frame with it, and gets it back with the caption; the frame's buttons follow the boxes.
+    constexpr DWORD kFrameStyles = WS_CAPTION | WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    constexpr Qt::WindowFlags kFrameFlags = Qt::FramelessWindowHint | Qt::WindowCloseButtonHint |
+                                            Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+    if (WndWidget* w = st ? st->widget : nullptr; w && !(now & WS_CHILD) && ((now ^ old) & kFrameStyles)) {
+        const Qt::WindowFlags flags = TopLevelFlags(now, st->exStyle, w->parentWidget() != nullptr);
+        if ((flags ^ w->windowFlags()) & kFrameFlags) {
             const bool shown = w->isVisible();
             const QRect at = w->geometry();
-            w->setWindowFlag(Qt::FramelessWindowHint, frameless);  // hides a shown window
+            w->setWindowFlags(flags);  // hides a shown window
             w->setGeometry(at);
             if (shown) {
-                TellWindowFunctions(w, st->style);
+                TellWindowFunctions(w, st->style, st->exStyle);
+                TellWindowKind(w, st->style, st->exStyle);
                 w->show();
             }
         }
     }
-    // What the window manager offers follows the sizing frame and the maximise box.
-    if (WndWidget* w = st ? st->widget : nullptr; w && !(now & WS_CHILD) && ((now ^ old) & (WS_THICKFRAME | WS_MAXIMIZEBOX)))
-        TellWindowFunctions(w, st->style);
+    // What the window manager offers follows the sizing frame and the boxes.
+    if (WndWidget* w = st ? st->widget : nullptr; w && !(now & WS_CHILD) && ((now ^ old) & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)))
+        TellWindowFunctions(w, st->style, st->exStyle);
     return TRUE;
 }
 BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT) {

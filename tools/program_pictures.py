@@ -697,6 +697,29 @@ def end_mark():
     return c
 
 
+def pane_button_strip(white):
+    """The trade pane's dock and close buttons (skin bitmap kind 17 on the white skin, 507 on the
+    black one): three 30 x 20 plates stacked (normal, hovered or pressed, both), which the buttons
+    stretch over themselves and write their mark on. Magenta corners let the caption strip show."""
+    w, h = 30, 20
+    if white:
+        looks = [((0xEE, 0xEE, 0xEE), (0xDD, 0xDD, 0xDD), (0xB4, 0xB4, 0xB4)),
+                 ((0xF8, 0xF8, 0xF8), (0xE6, 0xEE, 0xF8), (0x7A, 0x9C, 0xCC)),
+                 ((0xC8, 0xC8, 0xC8), (0xC0, 0xC0, 0xC0), (0x8C, 0x8C, 0x8C))]
+    else:
+        looks = [((0x3A, 0x3A, 0x3A), (0x1A, 0x1A, 0x1A), (0x55, 0x55, 0x55)),
+                 ((0x4A, 0x4A, 0x4A), (0x30, 0x30, 0x30), (0x8A, 0x8A, 0x8A)),
+                 ((0x14, 0x14, 0x14), (0x0E, 0x0E, 0x0E), (0x55, 0x55, 0x55))]
+    c = Pic(w, h * len(looks), MAGENTA)
+    for i, (light, face, edge) in enumerate(looks):
+        top = i * h
+        c.round_rect(0, top, w, top + h, rgba(*edge), 3)
+        c.round_rect(1, top + 1, w - 1, top + h - 1, rgba(*face), 2)
+        # A lighter line under the top edge gives the plate its rise; the rest is one face.
+        c.fill(3, top + 1, w - 3, top + 2, rgba(*light))
+    return c
+
+
 def resources():
     """(type, id, canvas) of the bitmap resources loaded by id by the login window and the
     disclaimer."""
@@ -707,6 +730,9 @@ def resources():
     out.append(("BITMAP", 418, end_mark()))
     out.append(("BITMAP", 358, language_frame()))
     out.append(("BITMAP", 440, net_tip_close()))
+    # The trade pane's dock and close buttons: 53105 (skin bitmap kind 17) white, 507 black.
+    out.append(("BITMAP", 53105, pane_button_strip(True)))
+    out.append(("BITMAP", 507, pane_button_strip(False)))
     # Check box pairs of the disclaimer: 636 for the white skin (also the colour manager's kind
     # 19), 635 for the black skin.
     out.append(("BITMAP", 636, check_pair(False)))

@@ -161,10 +161,3 @@ void CSkinButton::OnLButtonUp(UINT flags, CPoint point) {
     }
     CWnd::OnLButtonUp(flags, point);
 }
-
-void ApplyPaneButtonFace(CSkinButton& button, bool white) {
-    static constexpr COLORREF kWhiteFace[3] = {0xDDDDDD, 0xCFCFCF, 0xC0C0C0};
-    const COLORREF* face = white ? kWhiteFace : CSkinButton::kFace;
-    for (int i = 0; i < 3; ++i) button.m_crFace[i] = face[i];
-    button.m_crFrame = white ? 0xB4B4B4 : CSkinButton::kFrame;
-}

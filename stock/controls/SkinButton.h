@@ -60,7 +60,3 @@ private:
     int m_nImageB = 0;
 };
 
-// The flat face of a pane button in a skin: light faces with a grey frame on the white skin, the
-// dark default on the black one.
-void ApplyPaneButtonFace(CSkinButton& button, bool white);
-

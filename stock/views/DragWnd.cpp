@@ -19,7 +19,10 @@ COLORREF DragWndKind(int kind) { return CColorManager::GetInstance()->GetColor(k
 
 }  // namespace
 
-CDragWnd::CDragWnd() { m_font.CreateFont(-13, 0, 0, 0, 700, 0, 0, 0, 1, 0, 0, 0, 0, u"宋体"); }
+CDragWnd::CDragWnd() {
+    m_font.CreateFont(-13, 0, 0, 0, 700, 0, 0, 0, 1, 0, 0, 0, 0, u"宋体");
+    m_bmpPlate.LoadBitmap(507);
+}
 
 CDragWnd::~CDragWnd() {
     if (GetSafeHwnd()) DestroyWindow();
@@ -37,10 +40,14 @@ BOOL CDragWnd::Create(CWnd* owner) {
 
 void CDragWnd::ApplySkin() {
     const bool white = CColorManager::GetInstance()->m_nSkin == 1;
+    // The white skin's plates are the colour manager's (kind 17), the black skin's the window's own.
+    CBitmap* plate = white ? CColorManager::GetInstance()->GetSkinObject(17) : &m_bmpPlate;
     for (CSkinButton* b : {&m_btnDock, &m_btnClose}) {
         b->m_crText = DragWndKind(93);
         b->m_crRadioBack = white ? 0xDDDDDD : 0x1A1A1A;
-        ApplyPaneButtonFace(*b, white);
+        b->SetImage(plate ? static_cast<HBITMAP>(*plate) : nullptr, 8, 8, 0);
+        // The plates' rounded corners show the caption's ground.
+        b->m_crStateGround = DragWndKind(87);
         if (b->GetSafeHwnd()) b->Invalidate(FALSE);
     }
     if (GetSafeHwnd()) Invalidate(FALSE);

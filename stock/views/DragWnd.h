@@ -3,6 +3,7 @@
 #pragma once
 
 #include "controls/SkinButton.h"
+#include "platform/Bitmap.h"
 #include "platform/Font.h"
 #include "platform/Wnd.h"
 
@@ -47,5 +48,6 @@ private:
     CWnd* m_pPane = nullptr;
     CSkinButton m_btnDock;
     CSkinButton m_btnClose;
+    CBitmap m_bmpPlate;  // the buttons' plates on the black skin (the white skin's are shared)
     CFont m_font;
 };

@@ -29,6 +29,7 @@
 #include "dlg/DlgMiniMode.h"
 #include "lang/TextRes.h"
 #include "outside/dorvane/Dorvane.h"
+#include "platform/Dc.h"
 #include "platform/Menu.h"
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
@@ -174,44 +175,93 @@ TEST_F(TradePaneFrameTest, TheAccountSummaryCommandOpensItsWindow) {
 }
 
 // The trade pane's dock and close buttons, on the docked strip and on the floating window, wear
-// the skin of the moment: the floating window switched while hidden takes it when it shows.
+// the skin's plate pictures (the colour manager's kind 17 on the white skin, bitmap 507 on the
+// black one) in their states, their rounded corners on the caption's ground; the floating window
+// switched while hidden takes the skin of the moment when it shows.
 TEST_F(TradePaneFrameTest, ThePanesDockAndCloseButtonsWearTheSkinOfTheMoment) {
+    using namespace platform::testinput;
     CPaneManager* dock = CPaneManager::GetInstance();
     CDlgIndent* panel = CGoldTrade::GetInstance()->GetWindowHost().Panel();
     ASSERT_TRUE(dock && panel && panel->GetSafeHwnd());
-    auto face = [](CWnd* parent, int id) -> COLORREF {
-        CWnd* button = parent ? parent->GetDlgItem(id) : nullptr;
-        platform::WindowImage image;
-        if (!button || !platform::RenderWindow(button->GetSafeHwnd(), image)) return CLR_INVALID;
-        return image.Pixel(3, 3);
+    CColorManager* colours = CColorManager::GetInstance();
+    // A state's face in the skin's own picture: the middle row of its 30 x 20 plate, inside the edge.
+    auto plateFace = [&](bool white, int state) -> COLORREF {
+        const UINT id = white ? colours->GetBitmapResourceId(17) : 507;
+        CBitmap plate;
+        if (!id || !plate.LoadBitmap(id)) return CLR_INVALID;
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap* old = dc.SelectObject(&plate);
+        const COLORREF c = dc.GetPixel(4, state * 20 + 10);
+        dc.SelectObject(old);
+        return c;
     };
+    // The pane as drawn, at one of its buttons: its face left of the mark, and its top-left corner.
+    struct Look {
+        COLORREF face = CLR_INVALID, corner = CLR_INVALID;
+    };
+    auto look = [](CWnd* pane, int id) {
+        Look out;
+        CWnd* button = pane ? pane->GetDlgItem(id) : nullptr;
+        platform::WindowImage image;
+        if (!button || !button->IsWindowVisible() || !platform::RenderWindow(pane->GetSafeHwnd(), image)) return out;
+        CRect rc;
+        button->GetWindowRect(&rc);
+        pane->ScreenToClient(&rc);
+        out.face = image.Pixel(rc.left + 4, rc.top + rc.Height() / 2);
+        out.corner = image.Pixel(rc.left, rc.top);
+        return out;
+    };
+    auto hover = [](CWnd* pane, int id, bool over) {
+        CWnd* button = pane->GetDlgItem(id);
+        CRect rc;
+        button->GetClientRect(&rc);
+        SendMouse(button->GetSafeHwnd(), Mouse::Move, Button::None, over ? rc.CenterPoint() : CPoint(rc.right + 20, rc.bottom + 20));
+        platform::PumpPending();
+    };
+    auto check = [&](CWnd* pane, bool white, const char* where) {
+        SCOPED_TRACE(where);
+        const COLORREF ground = colours->GetColor(87);
+        for (int id : {20002, 20003}) {
+            SCOPED_TRACE(id);
+            const Look idle = look(pane, id);
+            EXPECT_EQ(idle.face, plateFace(white, 0)) << "the plate of the skin";
+            EXPECT_EQ(idle.corner, ground) << "the corner shows the caption's ground";
+            hover(pane, id, true);
+            EXPECT_EQ(look(pane, id).face, plateFace(white, 1)) << "the hovered plate";
+            hover(pane, id, false);
+            EXPECT_EQ(look(pane, id).face, plateFace(white, 0));
+        }
+    };
+    ASSERT_NE(plateFace(true, 0), plateFace(false, 0));
+    ASSERT_NE(plateFace(true, 0), plateFace(true, 1));
     for (UINT skin : {ID_SKIN_FIRST + 1, ID_SKIN_FIRST, ID_SKIN_FIRST + 1}) {
         SCOPED_TRACE(skin);
+        const bool white = skin != ID_SKIN_FIRST;
         dock->Show(CPaneManager::STATE_DOCKED, panel);
         platform::PumpPending();
         frame_->SendMessage(WM_COMMAND, skin, 0);
         platform::PumpPending();
-        const COLORREF want = skin == ID_SKIN_FIRST ? CSkinButton::kFace[0] : 0xDDDDDDu;
-        EXPECT_EQ(face(panel->GetTopStrip(), 20002), want) << "the docked strip's dock button";
-        EXPECT_EQ(face(panel->GetTopStrip(), 20003), want) << "its close button";
+        check(panel->GetTopStrip(), white, "the docked strip");
         dock->Show(CPaneManager::STATE_FLOATING, panel);
         platform::PumpPending();
         ASSERT_TRUE(dock->GetFloatWnd().IsWindowVisible());
-        EXPECT_EQ(face(&dock->GetFloatWnd(), 20002), want) << "the floating window's dock button";
-        EXPECT_EQ(face(&dock->GetFloatWnd(), 20003), want) << "its close button";
+        check(&dock->GetFloatWnd(), white, "the floating window");
         // Switched while it floats: it follows at once.
-        const UINT other = skin == ID_SKIN_FIRST ? ID_SKIN_FIRST + 1 : ID_SKIN_FIRST;
-        frame_->SendMessage(WM_COMMAND, other, 0);
+        frame_->SendMessage(WM_COMMAND, white ? ID_SKIN_FIRST : ID_SKIN_FIRST + 1, 0);
         platform::PumpPending();
-        const COLORREF otherFace = other == ID_SKIN_FIRST ? CSkinButton::kFace[0] : 0xDDDDDDu;
-        EXPECT_EQ(face(&dock->GetFloatWnd(), 20002), otherFace) << "switched while floating";
-        EXPECT_EQ(face(&dock->GetFloatWnd(), 20003), otherFace);
+        check(&dock->GetFloatWnd(), !white, "switched while floating");
         frame_->SendMessage(WM_COMMAND, skin, 0);
         platform::PumpPending();
     }
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/trade-panel";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(platform::RenderWindowToPng(dock->GetFloatWnd().GetSafeHwnd(), folder + "/floating-window-white.png"));
     dock->Show(CPaneManager::STATE_DOCKED, panel);
     frame_->SendMessage(WM_COMMAND, ID_SKIN_FIRST, 0);
     platform::PumpPending();
+    EXPECT_TRUE(platform::RenderWindowToPng(panel->GetTopStrip()->GetSafeHwnd(), folder + "/docked-strip-black.png"));
 }
 
 // The Trade menu's "Rate History", next to the account summary, opens the swap history.

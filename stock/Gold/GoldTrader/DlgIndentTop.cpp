@@ -21,7 +21,10 @@ COLORREF DlgIndentTopKind(int kind) { return CColorManager::GetInstance()->GetCo
 void CDlgIndentTop::SetPaneManager(HWND wnd) { g_paneManager = wnd; }
 HWND CDlgIndentTop::GetPaneManager() { return g_paneManager; }
 
-CDlgIndentTop::CDlgIndentTop() { m_font.CreateFont(-12, 0, 0, 0, 700, 0, 0, 0, 1, 0, 0, 0, 0, u"宋体"); }
+CDlgIndentTop::CDlgIndentTop() {
+    m_font.CreateFont(-12, 0, 0, 0, 700, 0, 0, 0, 1, 0, 0, 0, 0, u"宋体");
+    m_bmpPlate.LoadBitmap(507);
+}
 
 CDlgIndentTop::~CDlgIndentTop() {
     if (GetSafeHwnd()) DestroyWindow();
@@ -36,11 +39,16 @@ BOOL CDlgIndentTop::Create(CWnd* panel) {
 }
 
 void CDlgIndentTop::ApplySkin() {
-    const bool white = CColorManager::GetInstance()->m_nSkin == 1;
+    CColorManager* colours = CColorManager::GetInstance();
+    const bool white = colours->m_nSkin == 1;
+    // The white skin's plates are the colour manager's (kind 17), the black skin's the strip's own.
+    CBitmap* plate = white ? colours->GetSkinObject(17) : &m_bmpPlate;
     for (CSkinButton* b : {&m_btnDock, &m_btnCloseTop}) {
-        b->m_crText = CColorManager::GetInstance()->GetColor(93);
+        b->m_crText = colours->GetColor(93);
         b->m_crRadioBack = white ? 0xDDDDDD : 0x1A1A1A;
-        ApplyPaneButtonFace(*b, white);
+        b->SetImage(plate ? static_cast<HBITMAP>(*plate) : nullptr, 8, 8, 0);
+        // The plates' rounded corners show the strip's ground.
+        b->m_crStateGround = DlgIndentTopKind(89);
         if (b->GetSafeHwnd()) b->Invalidate(FALSE);
     }
     if (GetSafeHwnd()) Invalidate(FALSE);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "controls/SkinButton.h"
+#include "platform/Bitmap.h"
 #include "platform/Font.h"
 #include "platform/Wnd.h"
 
@@ -42,6 +43,7 @@ public:
 private:
     CSkinButton m_btnDock;
     CSkinButton m_btnCloseTop;
+    CBitmap m_bmpPlate;  // the buttons' plates on the black skin (the white skin's are shared)
     CFont m_font;
     int m_nPaneState = 2;
 };
