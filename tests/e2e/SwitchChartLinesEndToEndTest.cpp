@@ -326,8 +326,19 @@ TEST_F(SwitchChartLines, TheTickChartsIndicatorTitleStandsAgainAfterBadFeedDataA
         chart->ChooseProduct(gold);
         ASSERT_NO_FATAL_FAILURE(ticksAgain());
     };
+    // The K-line chart shown meanwhile, the window made smaller, the tick chart shown again.
+    const auto resizedBehind = [&](int height) {
+        ASSERT_TRUE(chart->RunCommand(33233));
+        platform::PumpPending();
+        frame->MoveWindow(0, 0, 1280, height);
+        platform::PumpPending();
+        ASSERT_TRUE(chart->RunCommand(33231));
+        ASSERT_NO_FATAL_FAILURE(ticksAgain());
+    };
     ASSERT_TRUE(platform::PumpUntil(titled, kEventWaitMs));
     ASSERT_NO_FATAL_FAILURE(shown("at the start"));
+    ASSERT_NO_FATAL_FAILURE(resizedBehind(640));
+    ASSERT_NO_FATAL_FAILURE(shown("after a resize while the K-line chart showed"));
     ASSERT_NO_FATAL_FAILURE(badFeedData());
     ASSERT_NO_FATAL_FAILURE(shown("after bad feed data"));
     ASSERT_NO_FATAL_FAILURE(dayEnd());
