@@ -285,6 +285,8 @@ TEST_F(SwitchChartLines, TheTickChartsIndicatorTitleStandsAgainAfterBadFeedDataA
     const sim::SimProduct* xau = sim::FindProductByCode("XAUUSD");
     ASSERT_TRUE(xau);
     const auto badFeedData = [&] {
+        ASSERT_TRUE(platform::PumpUntil(
+            [&] { return feed->LoggedInConnections() > 0 && CState::GetInstance()->m_nMarketState.load() == 3; }, kEventWaitMs));
         PushedQuote q = feed->MakeQuote(*xau, feed->Now());
         q.price = std::numeric_limits<float>::quiet_NaN();
         std::vector<std::uint8_t> bad;
