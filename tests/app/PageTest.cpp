@@ -813,6 +813,107 @@ TEST_F(PageTest, EveryPageManagerButtonWorksByClickAndKeyAndWhatItAsksIsSeen) {
 }
 
 // Deleting a page asks as a sentence of the interface language.
+// Save Page typed into and confirmed as a person does: each name the dialog refuses is told with
+// its own words (the box answered with a key), the dialog stays open, and OK clicked again with a
+// name typed in its place saves the page under that name. A name of 130 "ä" is no refusal.
+TEST_F(PageTest, SavePageTellsEachRefusedNameAndSavesTheNameTypedAfterIt) {
+    using namespace platform::testinput;
+    view().InitDefaultPage();
+    const auto text = [](UINT id) { return CTextRes::GetInstance()->LoadStringW(id, 1); };
+    CString longName;
+    for (int i = 0; i < 130; ++i) longName += u"ä";
+    struct Case {
+        const char* what;
+        CString typed;  // typed into the name box first
+        UINT told;      // the words the refusal is told with, 0 none
+    };
+    const Case cases[] = {
+        {"empty", CString(), 18764},
+        {"blanks only", CString(u"   "), 18764},
+        {"the system page's name", text(18312), 18760},
+        {"the latest page's name", text(18316), 18336},
+        {"the new page's name", text(18308), 18340},
+        {"with the default page's mark", u"Trang" + text(18304), 18332},
+        {"a saved page's name, not replaced", CString(u"Trang1"), 18768},
+        {"130 ä", longName, 0},
+    };
+    std::vector<CString> told;
+    CDlgMessage::SetShowHook([&](CDlgMessage& box) {
+        told.push_back(box.m_strText);
+        if (!box.IsWindowVisible()) box.ShowWindow(SW_SHOW);
+        platform::PumpPending();
+        // The question's No is its second button (Esc); a notice's OK its first (Return).
+        if (box.m_strText == text(18768)) TypeKey(box.GetSafeHwnd(), VK_ESCAPE, u"\x1b");
+        else TypeKey(box.GetSafeHwnd(), VK_RETURN, u"\r");
+        platform::PumpPending();
+        if (box.ContinueModal()) box.EndDialog(IDCANCEL);  // unanswered: the test fails below
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            CDlgPageManage reset(&view(), CDlgPageManage::kSaveMode);
+            for (const _LayoutInfo& i : std::list<_LayoutInfo>(view().GetPageList())) reset.DeletePage(i.name);
+            ASSERT_TRUE(reset.AddPage(u"Trang1"));
+        }
+        told.clear();
+        bool openAfterRefusal = false, closedBySecondOk = false;
+        CDlgPageManage::SetShowHook([&](CDlgPageManage& dlg) {
+            if (!dlg.IsWindowVisible()) dlg.ShowWindow(SW_SHOW);
+            platform::PumpPending();
+            CWnd* edit = dlg.GetDlgItem(997);
+            CWnd* ok = dlg.GetDlgItem(IDOK);
+            ASSERT_TRUE(edit && ok);
+            const auto typeName = [&](const CString& name) {
+                SendUserClick(edit->GetSafeHwnd(), POINT{5, 5});
+                TypeKey(edit->GetSafeHwnd(), 'A', nullptr, kCtrl);
+                TypeKey(edit->GetSafeHwnd(), VK_BACK, u"\b");
+                if (!name.IsEmpty()) TypeText(edit->GetSafeHwnd(), name.GetString());
+                platform::PumpPending();
+            };
+            const auto clickOk = [&] {
+                CRect rc;
+                ok->GetClientRect(&rc);
+                SendUserClick(ok->GetSafeHwnd(), rc.CenterPoint());
+                platform::PumpPending();
+            };
+            typeName(c.typed);
+            CString shown;
+            edit->GetWindowText(shown);
+            EXPECT_EQ(U8(shown), U8(c.typed)) << "the name box holds what was typed";
+            clickOk();
+            if (c.told && dlg.ContinueModal()) {
+                openAfterRefusal = true;
+                typeName(u"Trang4");
+                clickOk();
+                closedBySecondOk = !dlg.ContinueModal();
+            }
+            if (dlg.ContinueModal()) dlg.EndDialog(IDCANCEL);
+        });
+        view().SendMessage(WM_COMMAND, 33205, 0);
+        platform::PumpPending();
+        CDlgPageManage::SetShowHook(nullptr);
+        std::vector<std::string> pages;
+        for (const _LayoutInfo& i : view().GetPageList()) pages.push_back(U8(i.name));
+        const CString saved = c.told ? CString(u"Trang4") : c.typed;
+        if (c.told) {
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(U8(told[0]), U8(text(c.told)));
+            EXPECT_TRUE(openAfterRefusal) << "the dialog closed at the refusal";
+            EXPECT_TRUE(closedBySecondOk) << "OK did nothing after the refusal";
+            EXPECT_EQ(pages, (std::vector<std::string>{"Trang1", "Trang4"}));
+        } else {
+            EXPECT_TRUE(told.empty()) << U8(told.front());
+            EXPECT_EQ(pages, (std::vector<std::string>{"Trang1", U8(saved)}));
+        }
+        // The page is in the settings database under that name, and the status bar shows it.
+        int size = 0;
+        std::unique_ptr<unsigned char[]> blob(CConfig::GetInstance()->LoadUserLayoutBlob(saved, size));
+        EXPECT_TRUE(blob && size > 0) << "no stored page " << U8(saved);
+        EXPECT_EQ(U8(view().GetPageName()), U8(saved));
+    }
+    CDlgMessage::SetShowHook(nullptr);
+}
+
 TEST_F(PageTest, TheDeleteQuestionReadsAsASentence) {
     using namespace platform::testinput;
     view().InitDefaultPage();

@@ -5,9 +5,12 @@
 
 #include "EventWait.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -23,8 +26,13 @@
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
+#include "chart/ChartHelpers.h"
+#include "data/State.h"
+#include "outside/tessfeed/FeedProtocol.h"
 #include "platform/MessageQueue.h"
 #include "platform/Profile.h"
+#include "platform/RenderWindow.h"
+#include "platform/TextWatch.h"
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
 #include "chart/TickWnd.h"
@@ -213,6 +221,136 @@ TEST_F(SwitchChartLines, TheTickChartsIndicatorPaneKeepsItsTitleAcrossAnAccountS
         EXPECT_TRUE(titled()) << platform::Utf16ToUtf8(s.account.view()) << ": " << described();
     }
     EXPECT_EQ(dlg->GetAccountId(), demoId);
+}
+
+// The tick chart's MACD pane through bad feed data (quotes out of range, a quote in two halves,
+// then a record kind the program does not know, which closes the market connection and logs in
+// again), the market's day end, and an account switch (a login again, with the formula library
+// read again) followed by both once more: once ticks come again after each, the screen shows the
+// pane's title "MACD(12,26,9)" and each line's name with its value, as before.
+TEST_F(SwitchChartLines, TheTickChartsIndicatorTitleStandsAgainAfterBadFeedDataAndTheDaysEnd) {
+    const CString password = DemoAccountValue(u"password"), demoName = DemoAccountValue(u"name");
+    CKLineView* chart = PageChartOnGold();
+    ASSERT_TRUE(chart);
+    ASSERT_TRUE(chart->RunCommand(33231));
+    CTickWnd& t = chart->GetTickWnd();
+    ZhiBiaoLineSet& macd = *t.m_subSets[0];
+    const auto titled = [&] {
+        return t.HasTicks() && t.m_nId == gold && t.m_panes.size() == 5 && t.m_panes[1]->visible &&
+               macd.name == CString(u"MACD") && macd.lineCount == 3 && t.m_panes[1]->titleItems.size() == 4 &&
+               t.SetTitle(&macd) == CString(u"MACD(12,26,9)");
+    };
+    const HWND screen = chart->GetScreen().GetSafeHwnd();
+    // What the screen shows now in the pane's title row, then what a fresh paint of it draws: the
+    // title in its colour, each line's colour after it, and the title's texts with their values.
+    const auto shown = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        platform::PumpPending();
+        ASSERT_TRUE(titled()) << "ticks " << t.Count() << " lines " << macd.lineCount << " items " << t.m_panes[1]->titleItems.size()
+                              << " title " << platform::Utf16ToUtf8(t.SetTitle(&macd).view());
+        const POINT o = chart->GetScreen().GetWndOrigin(&t);
+        const int top = o.y + t.GetPaneY(1);
+        platform::WindowImage image;
+        ASSERT_TRUE(platform::RenderWindow(screen, image));
+        const RECT name = t.m_panes[1]->titleItems[0].rect;
+        const RECT nameOnScreen{o.x + name.left, top, o.x + name.right, top + 13};
+        const RECT rest{o.x + name.right, top, o.x + t.GetChartRight(), top + 13};
+        EXPECT_GT(image.CountColour(nameOnScreen, chartpaint::Kind(51)), 0) << "the title's name is not on the screen";
+        for (int li = 0; li < macd.lineCount; ++li)
+            EXPECT_GT(image.CountColour(rest, static_cast<COLORREF>(macd.lines[static_cast<std::size_t>(li)].color)), 0)
+                << "line " << li << " is not in the title row";
+        platform::TextWatch watch;
+        t.Redraw();
+        ASSERT_TRUE(platform::RenderWindow(screen, image));
+        std::vector<std::string> row;
+        for (const platform::DrawnLine& l : watch.Take())
+            if (l.box.top >= top - 2 && l.box.top <= top + 4 && l.box.left >= o.x && l.box.left < o.x + t.GetChartRight())
+                row.push_back(platform::Utf16ToUtf8(std::u16string_view(l.text)));
+        SCOPED_TRACE(::testing::PrintToString(row));
+        ASSERT_FALSE(row.empty());
+        EXPECT_EQ(row[0], "MACD(12,26,9)");
+        for (const char* line : {"dif:", "dea:", "macd:"}) {
+            const auto it = std::find_if(row.begin(), row.end(), [&](const std::string& s) { return s.rfind(line, 0) == 0; });
+            ASSERT_NE(it, row.end()) << line;
+            const std::string value = it->substr(std::string(line).size());
+            EXPECT_TRUE(!value.empty() && value != "---" && (std::isdigit(static_cast<unsigned char>(value.back())) != 0)) << *it;
+        }
+    };
+    // Ticks come again, and a newer one after them.
+    const auto ticksAgain = [&] {
+        ASSERT_TRUE(platform::PumpUntil([&] { return t.HasTicks() && t.m_nId == gold; }, kEventWaitMs));
+        const std::uint32_t newest = t.Tick(t.First() + t.Count() - 1).index;
+        ASSERT_TRUE(platform::PumpUntil([&] { return t.HasTicks() && t.Tick(t.First() + t.Count() - 1).index != newest; }, kEventWaitMs));
+    };
+    const sim::SimProduct* xau = sim::FindProductByCode("XAUUSD");
+    ASSERT_TRUE(xau);
+    const auto badFeedData = [&] {
+        ASSERT_TRUE(platform::PumpUntil(
+            [&] { return feed->LoggedInConnections() > 0 && CState::GetInstance()->m_nMarketState.load() == 3; }, kEventWaitMs));
+        PushedQuote q = feed->MakeQuote(*xau, feed->Now());
+        q.price = std::numeric_limits<float>::quiet_NaN();
+        std::vector<std::uint8_t> bad;
+        tessfeed::AppendFrame(bad, tessfeed::S_NOTIFY_MARKET, 0, &q, sizeof q);
+        q = feed->MakeQuote(*xau, feed->Now());
+        q.buy = -5;
+        tessfeed::AppendFrame(bad, tessfeed::S_NOTIFY_MARKET, 0, &q, sizeof q);
+        ASSERT_GT(feed->SendRawToAll(bad), 0);
+        std::vector<std::uint8_t> halves;
+        q = feed->MakeQuote(*xau, feed->Now());
+        tessfeed::AppendFrame(halves, tessfeed::S_NOTIFY_MARKET, 0, &q, sizeof q);
+        feed->SendRawToAll(halves, halves.size() / 2);
+        std::vector<std::uint8_t> unknown;
+        const std::uint32_t value = 7;
+        tessfeed::AppendFrame(unknown, 4711, 0, &value, 4);
+        const int logins = feed->LoginsSeen();
+        ASSERT_GT(feed->SendRawToAll(unknown), 0);
+        ASSERT_TRUE(platform::PumpUntil(
+            [&] { return feed->LoginsSeen() > logins && CState::GetInstance()->m_nMarketState.load() == 3; }, kEventWaitMs))
+            << "the market connection came back";
+        ASSERT_NO_FATAL_FAILURE(ticksAgain());
+    };
+    const auto dayEnd = [&] {
+        // The clock passes the start of the next trading day (18:00 UTC).
+        const std::int64_t now = gateway->Now();
+        const std::int64_t next = ((now + 21600) / 86400) * 86400 + 86400 - 21600;
+        clockShift->fetch_add(next - now + 1);
+        ASSERT_TRUE(platform::PumpUntil(
+            [&] { return t.HasTicks() && static_cast<std::int64_t>(t.Tick(t.First() + t.Count() - 1).time) >= next; }, kEventWaitMs))
+            << "the chart reaches the new day";
+        ASSERT_NO_FATAL_FAILURE(ticksAgain());
+    };
+    const auto logInAgain = [&] {
+        struct Step {
+            int real;
+            CString account;
+        } steps[] = {{1, u"86000001"}, {0, demoName}};
+        for (const Step& s : steps) ASSERT_NO_FATAL_FAILURE(SwitchTo(s.real, s.account, password));
+        chart->ChooseProduct(gold);
+        ASSERT_NO_FATAL_FAILURE(ticksAgain());
+    };
+    // The K-line chart shown meanwhile, the window made smaller, the tick chart shown again.
+    const auto resizedBehind = [&](int height) {
+        ASSERT_TRUE(chart->RunCommand(33233));
+        platform::PumpPending();
+        frame->MoveWindow(0, 0, 1280, height);
+        platform::PumpPending();
+        ASSERT_TRUE(chart->RunCommand(33231));
+        ASSERT_NO_FATAL_FAILURE(ticksAgain());
+    };
+    ASSERT_TRUE(platform::PumpUntil(titled, kEventWaitMs));
+    ASSERT_NO_FATAL_FAILURE(shown("at the start"));
+    ASSERT_NO_FATAL_FAILURE(resizedBehind(640));
+    ASSERT_NO_FATAL_FAILURE(shown("after a resize while the K-line chart showed"));
+    ASSERT_NO_FATAL_FAILURE(badFeedData());
+    ASSERT_NO_FATAL_FAILURE(shown("after bad feed data"));
+    ASSERT_NO_FATAL_FAILURE(dayEnd());
+    ASSERT_NO_FATAL_FAILURE(shown("after the day's end"));
+    ASSERT_NO_FATAL_FAILURE(logInAgain());
+    ASSERT_NO_FATAL_FAILURE(shown("after a login again"));
+    ASSERT_NO_FATAL_FAILURE(badFeedData());
+    ASSERT_NO_FATAL_FAILURE(shown("after bad feed data, after the login again"));
+    ASSERT_NO_FATAL_FAILURE(dayEnd());
+    ASSERT_NO_FATAL_FAILURE(shown("after the day's end, after the login again"));
 }
 
 }  // namespace
