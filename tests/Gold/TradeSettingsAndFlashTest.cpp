@@ -318,7 +318,9 @@ TEST_F(TradeSettingsTest, TheWindowWearsTheSkinOfTheMoment) {
                 ASSERT_TRUE(other);
                 EXPECT_EQ(differing(*r, *other), 0) << "radio " << r->GetDlgCtrlID();
             }
-            if (p == 2) EXPECT_EQ(differing(dlg.m_comboLots, fresh.m_comboLots), 0) << "lots box";
+            if (p == 2) {
+                EXPECT_EQ(differing(dlg.m_comboLots, fresh.m_comboLots), 0) << "lots box";
+            }
             EXPECT_EQ(differing(dlg, fresh), 0) << "the whole window, page " << p;
         }
         fresh.DestroyWindow();
