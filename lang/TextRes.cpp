@@ -25,6 +25,12 @@ CString CTextRes::LoadStringW(UINT nId, int bApplyLang) const {
     return LoadStringEx(bApplyLang ? nId + static_cast<UINT>(m_nLangType) : nId);
 }
 
+CString CTextRes::AsShown(const CString& text) {
+    CString shown = text;
+    shown.Replace(u"&&", u"&");
+    return shown;
+}
+
 CString CTextRes::LoadStringEx(UINT nId) const {
     const lang::TextEntry* e = lang::FindText(nId);
     if (!e) return CString();

@@ -39,6 +39,10 @@ public:
     CString LoadStringW(UINT nId, int bApplyLang = 1) const;
     // Text of exactly this id.
     CString LoadStringEx(UINT nId) const;
+    // A catalogue text as a label that reads mnemonic marks shows it: the catalogue writes an
+    // ampersand such a label must show as "&&" ("P&&L"). For drawing that takes text as it is
+    // (grid cells, tips, DT_NOPREFIX).
+    static CString AsShown(const CString& text);
 
 #ifdef KVZ3_LANG_HAS_MENUS
     // Menu of id (+ the current language when bApplyLang is nonzero); null when there is none.

@@ -352,6 +352,7 @@ void CTradeWindowHost::ChangeSkin() {
     if (m_closeDlg) m_closeDlg->ChangeSkin();
     if (m_stopDlg) m_stopDlg->ChangeSkin();
     if (m_flashDlg) m_flashDlg->ChangeSkin();
+    if (m_settingsDlg) m_settingsDlg->ApplySkin();
 }
 
 CDlgOdd* CTradeWindowHost::EnsureOrderDlg() {

@@ -20,13 +20,17 @@ inline bool HasLetter(const std::u16string& s) {
     });
 }
 
-// What a person would see wrong among the lines drawn for one picture: a word cut short or past
-// its box, or two lines of words side by side less than two pixels apart or over each other. A
-// word cut only where the visible area ends belongs to a list scrolled sideways.
+// What a person would see wrong among the lines drawn for one picture: a label's "&&" shown as it
+// is, a word cut short or past its box, or two lines of words side by side less than two pixels
+// apart or over each other. A word cut only where the visible area ends belongs to a list scrolled
+// sideways.
 // `tipped`: texts a tooltip shows whole where they are cut (a window whose room cannot grow).
 inline std::vector<std::string> TextFaults(const std::vector<platform::DrawnLine>& lines,
                                            const std::vector<std::u16string>& tipped = {}) {
     std::vector<std::string> out;
+    // The catalogue writes an ampersand for mnemonic labels as "&&": drawn as it is, it shows doubled.
+    for (const platform::DrawnLine& l : lines)
+        if (HasLetter(l.text) && l.text.find(u"&&") != std::u16string::npos) out.push_back("label escape shown: \"" + U8(l.text) + "\"");
     for (const platform::DrawnLine& l : lines)
         if (l.cut && !l.edgeOnly && HasLetter(l.text) && std::find(tipped.begin(), tipped.end(), l.text) == tipped.end())
             out.push_back("cut: \"" + U8(l.text) + "\" needs " + std::to_string(l.needed) + " of " + std::to_string(l.room));

@@ -471,6 +471,8 @@ void CDlgLogin::ReloadTexts() {
     if (GetSafeHwnd()) SetFitTip(this, 3, &m_rcNetSet, LANG_TEXT(7813));
     m_nLangShown = m_bOnlySimplified ? 0 : CLangPublic::GetInstance()->GetLang();
     LoadAccountLabel();
+    // A language chosen elsewhere (the main window's menu) reaches the links too.
+    LoadLinkTexts();
     if (GetSafeHwnd()) Invalidate();
     if (ILoginHost::Get()->HasTradeWindow()) ILoginHost::Get()->ChangeTradeLanguage();
 }
@@ -493,7 +495,16 @@ void CDlgLogin::ApplyLanguage(int lang) {
     if (!CLangPublic::GetInstance()->SetLang(m_nLangShown)) OutputDebugStringW(u"加载语言库失败!");
     if (CWnd* w = GetSafeHwnd() ? GetDlgItem(4072) : nullptr) w->SetWindowText(LANG_TEXT(12041));
     if (CWnd* w = GetSafeHwnd() ? GetDlgItem(4074) : nullptr) w->SetWindowText(LANG_TEXT(12045));
-    // The links' texts: the configured ones, else the catalogue's in the language shown now.
+    LoadLinkTexts();
+    if (m_btnLogin.GetSafeHwnd()) m_btnLogin.SetWindowText(LANG_TEXT(8264));
+    LoadAccountLabel();
+    if (m_comboAccount.GetSafeHwnd()) m_comboAccount.Invalidate();
+    if (m_editPassword.GetSafeHwnd()) m_editPassword.Invalidate();
+    if (GetSafeHwnd()) Invalidate();
+}
+
+void CDlgLogin::LoadLinkTexts() {
+    // The configured texts, else the catalogue's in the interface language of now.
     CString t1, t2;
     CClientConfig::GetRegDemoText(t1, t2);
     m_strLinks[0] = m_bNewBk ? t2 : t1;
@@ -501,11 +512,6 @@ void CDlgLogin::ApplyLanguage(int lang) {
     m_strLinks[1] = m_bNewBk ? t2 : t1;
     CClientConfig::GetRegPwdText(t1, t2);
     m_strLinks[2] = m_bNewBk ? t2 : t1;
-    if (m_btnLogin.GetSafeHwnd()) m_btnLogin.SetWindowText(LANG_TEXT(8264));
-    LoadAccountLabel();
-    if (m_comboAccount.GetSafeHwnd()) m_comboAccount.Invalidate();
-    if (m_editPassword.GetSafeHwnd()) m_editPassword.Invalidate();
-    if (GetSafeHwnd()) Invalidate();
 }
 
 void CDlgLogin::ResetShowState() {
@@ -524,7 +530,18 @@ void CDlgLogin::ShowForReLogin(const CString& message) {
         ResetShowState();
         ReloadTexts();
         SetDemoChoice(CConfig::GetInstance()->m_bDemo ? TRUE : FALSE);
+        // Logins since the window was made saved their accounts: the list holds them all again,
+        // the box keeping the account of the login that broke.
+        RefreshSavedAccountList();
         UpdateData(FALSE);
+        // The data exchange picks the first saved name the account begins with: the box shows the
+        // account itself.
+        CString shown;
+        if (m_comboAccount.GetSafeHwnd()) m_comboAccount.GetWindowText(shown);
+        if (m_comboAccount.GetSafeHwnd() && shown != m_strAccount) {
+            m_comboAccount.SetCurSel(m_comboAccount.FindStringExact(-1, m_strAccount.GetString()));
+            m_comboAccount.SetWindowText(m_strAccount);
+        }
     }
     ShowWindow(SW_SHOW);
     if (m_comboAccount.GetSafeHwnd()) m_comboAccount.SetFocus();
@@ -579,6 +596,13 @@ void CDlgLogin::LoadSavedAccounts() {
     m_comboAccount.SetCurSel(0);
     m_strAccount = m_accounts.front().name;
     OnAccountSelected();
+}
+
+void CDlgLogin::RefreshSavedAccountList() {
+    CConfig::GetInstance()->LoadSavedAccounts(m_accounts);
+    if (!m_comboAccount.GetSafeHwnd()) return;
+    m_comboAccount.ResetContent();
+    for (const UserAccountInfo& a : m_accounts) m_comboAccount.AddString(a.name);
 }
 
 void CDlgLogin::OnAccountSelected() {

@@ -154,6 +154,9 @@ public:
     void OnAccountEdited();
     void OnRememberClick();
     void LoadSavedAccounts();
+    // The saved accounts read again into the box's list (newest first); the box's text and the
+    // password are left as they are.
+    void RefreshSavedAccountList();
     LRESULT OnDeleteAccount(WPARAM index, LPARAM);
     BOOL IsRememberChecked() const;
 
@@ -223,6 +226,8 @@ private:
     void PlaceControls();
     void LoadAccountLabel();
     void ApplyLanguage(int lang);
+    // The three links' texts in the interface language of now.
+    void LoadLinkTexts();
     void DrawClassic(CDC& dc, const CRect& client);
     void DrawNew(CDC& dc, const CRect& client);
     void DrawLinks(CDC& dc);

@@ -1500,6 +1500,32 @@ TEST_F(PanelTest, AccountSummaryWindowFollowsASkinSwitch) {
     }
 }
 
+// The catalogue writes an ampersand for labels that read mnemonic marks ("Net Floating P&&L"); the
+// summary's table draws its cells as they are, so each label reads as a label shows it, in every
+// language and after a switch.
+TEST_F(PanelTest, AccountSummaryLabelsReadAsALabelShowsThem) {
+    CTextRes* texts = CTextRes::GetInstance();
+    texts->SetLangType(0);
+    CDlgAccount summary(store.get());
+    summary.ShowCentred(nullptr);
+    ASSERT_TRUE(summary.GetSafeHwnd());
+    for (int lang : {2, 3, 1, 0}) {
+        SCOPED_TRACE(lang);
+        texts->SetLangType(lang);
+        CLangPublic::GetInstance()->Notify(DU_LANGUAGE, 0);  // as a language chosen from the menu tells the windows
+        platform::PumpPending();
+        platform::TextWatch watch;
+        platform::WindowImage image;
+        ASSERT_TRUE(platform::RenderWindow(summary.GetSafeHwnd(), image));
+        std::vector<std::string> drawn;
+        for (const platform::DrawnLine& l : watch.Take()) drawn.push_back(platform::Utf16ToUtf8(l.text));
+        for (const std::string& t : drawn) EXPECT_EQ(t.find("&&"), std::string::npos) << t;
+        std::string want = platform::Utf16ToUtf8(LANG_TEXT(8673).view());
+        for (std::size_t at; (at = want.find("&&")) != std::string::npos;) want.erase(at, 1);
+        EXPECT_NE(std::find(drawn.begin(), drawn.end(), want), drawn.end()) << want;
+    }
+}
+
 // Stops and pending prices within 20 points of the market are orange; a point is the product's
 // last digit times its point ratio, and the colour follows the quotes both ways.
 TEST_F(PanelTest, StopsAndPendingPricesNearTheMarketAreOrange) {

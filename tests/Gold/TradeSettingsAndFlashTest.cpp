@@ -18,6 +18,7 @@
 #include "controls/SkinImages.h"
 #include "lang/TextRes.h"
 #include "core/ColorManager.h"
+#include "core/Config.h"
 
 namespace {
 
@@ -253,6 +254,79 @@ TEST_F(TradeSettingsTest, BothPagesSpeakTheInterfacesLanguage) {
     }
     CColorManager::GetInstance()->m_nSkin = 0;
     CTextRes::GetInstance()->SetLangType(0);
+}
+
+// The window wears the skin of the moment: made in one skin, it takes the other at a switch made
+// while it shows, and at one made while it is hidden when it shows again; on both pages every
+// picture and colour (tabs, radios, buttons, the lots box) is as a window made in that skin draws it.
+TEST_F(TradeSettingsTest, TheWindowWearsTheSkinOfTheMoment) {
+    using namespace platform::testinput;
+    CColorManager* cm = CColorManager::GetInstance();
+    CDlgTradeSetting::LoadSettings(store.get());
+    dlg.SetStore(store.get());
+    cm->m_nSkin = 0;
+    dlg.ShowSettings();
+    ASSERT_TRUE(dlg.IsWindowVisible());
+    const auto differing = [](CWnd& a, CWnd& b) {
+        platform::WindowImage one, two;
+        EXPECT_TRUE(platform::RenderWindow(a.GetSafeHwnd(), one));
+        EXPECT_TRUE(platform::RenderWindow(b.GetSafeHwnd(), two));
+        if (one.width != two.width || one.height != two.height) return -1;
+        int n = 0;
+        for (int y = 0; y < one.height; ++y)
+            for (int x = 0; x < one.width; ++x) n += one.Pixel(x, y) != two.Pixel(x, y);
+        return n;
+    };
+    const auto page = [](CDlgTradeSetting& w, int p) {
+        const CRect tab = w.m_tab.m_items[static_cast<std::size_t>(p - 1)].rect;
+        SendMouse(w.m_tab.GetSafeHwnd(), Mouse::Move, Button::None, tab.CenterPoint(), 0);
+        SendClick(w.m_tab.GetSafeHwnd(), tab.CenterPoint());
+        platform::PumpPending();
+        EXPECT_EQ(w.CurrentPage(), p);
+    };
+    for (const bool hidden : {false, true, false, true}) {
+        const int skin = cm->m_nSkin == 1 ? 0 : 1;
+        SCOPED_TRACE(std::string(skin ? "white" : "black") + (hidden ? ", switched while hidden" : ", switched while shown"));
+        if (hidden) {
+            SendClick(dlg.m_btnCancel.GetSafeHwnd(), POINT{45, 14});
+            platform::PumpPending();
+            ASSERT_FALSE(dlg.IsWindowVisible());
+        }
+        // The switch as the skin menu makes it: the colours change and the windows are told.
+        cm->m_nSkin = skin;
+        CConfig::GetInstance()->NotifySettingsChanged();
+        platform::PumpPending();
+        if (hidden) dlg.ShowSettings();
+        ASSERT_TRUE(dlg.IsWindowVisible());
+        CDlgTradeSetting fresh;
+        fresh.SetStore(store.get());
+        fresh.ShowSettings();
+        ASSERT_TRUE(fresh.IsWindowVisible());
+        for (int p : {1, 2}) {
+            page(dlg, p);
+            page(fresh, p);
+            EXPECT_EQ(differing(dlg.m_tab, fresh.m_tab), 0) << "tabs, page " << p;
+            for (CPngButtonEx* b : {&dlg.m_btnOk, &dlg.m_btnCancel, &dlg.m_btnRestore}) {
+                CWnd* other = fresh.GetDlgItem(b->GetDlgCtrlID());
+                ASSERT_TRUE(other);
+                EXPECT_EQ(differing(*b, *other), 0) << "button " << b->GetDlgCtrlID();
+            }
+            for (CRadioEx* r : {&dlg.m_radioConfirm, &dlg.m_radioOneClick, &dlg.m_radioCloseAtOnce, &dlg.m_radioLastLots,
+                                &dlg.m_radioFixedLots}) {
+                if (!r->IsWindowVisible()) continue;
+                CWnd* other = fresh.GetDlgItem(r->GetDlgCtrlID());
+                ASSERT_TRUE(other);
+                EXPECT_EQ(differing(*r, *other), 0) << "radio " << r->GetDlgCtrlID();
+            }
+            if (p == 2) {
+                EXPECT_EQ(differing(dlg.m_comboLots, fresh.m_comboLots), 0) << "lots box";
+            }
+            EXPECT_EQ(differing(dlg, fresh), 0) << "the whole window, page " << p;
+        }
+        fresh.DestroyWindow();
+        page(dlg, 1);
+    }
+    cm->m_nSkin = 0;
 }
 
 // A person's clicks: a radio pressed becomes the only one of its group, and the tab bar's other

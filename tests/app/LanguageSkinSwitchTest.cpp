@@ -32,6 +32,7 @@
 #include "TradeWindowHost.h"
 #include "Gold/GoldTrader/DlgIndent.h"
 #include "Gold/GoldTrader/DlgTradeSetting.h"
+#include "Gold/GoldTrader/TradeData.h"
 #include "data/Data.h"
 #include "data/ZiXuan.h"
 #include "dlg/DialogShowHook.h"
@@ -400,6 +401,46 @@ TEST_F(LanguageSkinSwitch, TheScreenShowsTheSwitchAtOnce) {
 // The language chosen from the menu with the page and the trade panel showing:
 // each switch reaches them all at once, as the catalogue words it for the new language, and the
 // watch-list manager opened then names the default and held lists in that language too.
+// The skin chosen from the menu reaches the program's trade settings window, shown or hidden:
+// it draws as a window made in that skin (its buttons, tabs, radios and lots box).
+TEST_F(LanguageSkinSwitch, TheTradeSettingsWindowWearsTheSkinTheMenuChose) {
+    CTradeWindowHost& trade = CGoldTrade::GetInstance()->GetWindowHost();
+    trade.ShowTradeSettings();
+    CDlgTradeSetting* settings = trade.SettingsDlg();
+    ASSERT_TRUE(settings && settings->IsWindowVisible());
+    const auto differing = [](CWnd& a, CWnd& b) {
+        platform::WindowImage one, two;
+        EXPECT_TRUE(platform::RenderWindow(a.GetSafeHwnd(), one));
+        EXPECT_TRUE(platform::RenderWindow(b.GetSafeHwnd(), two));
+        if (one.width != two.width || one.height != two.height) return -1;
+        int n = 0;
+        for (int y = 0; y < one.height; ++y)
+            for (int x = 0; x < one.width; ++x) n += one.Pixel(x, y) != two.Pixel(x, y);
+        return n;
+    };
+    for (const auto& [skin, hidden] : {std::pair{1, false}, {0, true}, {1, true}, {0, false}}) {
+        SCOPED_TRACE(testing::Message() << "skin " << skin << (hidden ? ", chosen while hidden" : ", chosen while shown"));
+        if (hidden) settings->OnCancelButton();
+        Command(ID_SKIN_FIRST + static_cast<UINT>(skin));
+        ASSERT_EQ(CColorManager::GetInstance()->m_nSkin, skin);
+        if (hidden) trade.ShowTradeSettings();
+        ASSERT_TRUE(settings->IsWindowVisible());
+        CDlgTradeSetting fresh;
+        fresh.SetStore(CTradeData::GetInstance());
+        fresh.ShowSettings();
+        for (int page : {2, 1}) {
+            settings->SelectPage(page);
+            fresh.SelectPage(page);
+            // Neither lots box has the keys: no caret in one of them.
+            settings->m_tab.SetFocus();
+            platform::PumpPending();
+            EXPECT_EQ(differing(*settings, fresh), 0) << "page " << page;
+        }
+        fresh.DestroyWindow();
+    }
+    settings->OnCancelButton();
+}
+
 TEST_F(LanguageSkinSwitch, EveryOpenWindowTakesTheMenusLanguageAtOnce) {
     frame_->m_wndView.InitDefaultPage();
     platform::PumpPending();

@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "DemoBrokerFixture.h"
 #include "GoldTrade.h"
@@ -862,6 +864,78 @@ TEST_F(TradeWindowsE2E, TheTradeWindowsButtonCornersShowTheirWindowsFace) {
         CDlgSettingStopLoseWin* stop = OpenStopWindow(pos.id);
         ASSERT_TRUE(stop);
         EXPECT_EQ(corner(stop->m_btnFirst), cm->GetColor(122)) << "SL/TP window";
+        stop->OnCloseButton();
+    }
+    cm->m_nSkin = 0;
+    host.ChangeSkin();
+}
+
+// The SL/TP window's spin arrows stand beside each level's edit in either skin: greyed on the grey
+// of a disabled edit while the level's box is unticked, plain once a click ticks it.
+TEST_F(TradeWindowsE2E, TheStopWindowsSpinArrowsShowWithTheirEditEnabledOrNot) {
+    using namespace platform::testinput;
+    const _st_Data2_Pos pos = OpenByOneClick(0.10);
+    ASSERT_NE(pos.id, 0u);
+    CColorManager* cm = CColorManager::GetInstance();
+    const std::string folder = Folder();
+    // One spin half beside the edit: its most common colour and whether it holds an arrow (rows of
+    // marks of differing widths, not a line or nothing).
+    struct Half {
+        COLORREF ground = CLR_INVALID;
+        bool arrow = false;
+    };
+    const auto half = [](const platform::WindowImage& image, const CRect& cell) {
+        std::map<COLORREF, int> seen;
+        for (int y = cell.top; y < cell.bottom; ++y)
+            for (int x = cell.left; x < cell.right; ++x) ++seen[image.Pixel(x, y)];
+        Half h;
+        int most = 0;
+        for (const auto& [colour, n] : seen)
+            if (n > most) most = n, h.ground = colour;
+        std::set<int> widths;
+        for (int y = cell.top; y < cell.bottom; ++y) {
+            int marks = 0;
+            for (int x = cell.left; x < cell.right; ++x) marks += image.Pixel(x, y) != h.ground;
+            if (marks > 0) widths.insert(marks);
+        }
+        h.arrow = widths.size() >= 2;
+        return h;
+    };
+    for (int skin : {1, 0}) {
+        SCOPED_TRACE(skin);
+        cm->m_nSkin = skin;
+        host.ChangeSkin();
+        CDlgSettingStopLoseWin* stop = OpenStopWindow(pos.id);
+        ASSERT_TRUE(stop);
+        ASSERT_FALSE(stop->m_editStopLoss.IsWindowEnabled());
+        for (const bool ticked : {false, true}) {
+            if (ticked) {
+                // The pointer comes over the box, then the click, as the mouse gives them.
+                SendMouse(stop->m_checkStopLoss.GetSafeHwnd(), Mouse::Move, Button::None, POINT{7, 10}, 0);
+                SendClick(stop->m_checkStopLoss.GetSafeHwnd(), POINT{7, 10});
+                platform::PumpPending();
+                ASSERT_TRUE(stop->m_editStopLoss.IsWindowEnabled());
+            }
+            platform::WindowImage image;
+            ASSERT_TRUE(platform::RenderWindow(stop->GetSafeHwnd(), image));
+            platform::RenderWindowToPng(stop->GetSafeHwnd(),
+                                        folder + "/stop_spins_" + (skin ? "white" : "black") + (ticked ? "_ticked" : "") + ".png");
+            for (CEdit* edit : {static_cast<CEdit*>(&stop->m_editStopLoss), static_cast<CEdit*>(&stop->m_editTakeProfit)}) {
+                const bool enabled = edit->IsWindowEnabled() != FALSE;
+                EXPECT_EQ(enabled, ticked && edit == &stop->m_editStopLoss);
+                CRect rc;
+                edit->GetWindowRect(&rc);
+                stop->ScreenToClient(&rc);
+                for (const CRect& cell : {CRect(rc.right, rc.top, rc.right + 12, rc.top + 10),
+                                          CRect(rc.right, rc.top + 10, rc.right + 12, rc.top + 20)}) {
+                    const Half h = half(image, cell);
+                    EXPECT_TRUE(h.arrow) << (enabled ? "enabled" : "disabled") << " edit, half at " << cell.top - rc.top;
+                    // Greyed with a disabled edit; the enabled arrows stand on their picture's own ground.
+                    EXPECT_EQ(h.ground == RGB(0xD4, 0xD0, 0xC8), !enabled)
+                        << (enabled ? "enabled" : "disabled") << " edit, half at " << cell.top - rc.top;
+                }
+            }
+        }
         stop->OnCloseButton();
     }
     cm->m_nSkin = 0;

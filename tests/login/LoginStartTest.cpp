@@ -1,5 +1,6 @@
 // The login start (input check, account or mobile number, environment), the server block and the
 // server-list replies, the window's regions, language and saved accounts.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -9,7 +10,9 @@
 #include "outside/tessfeed/TessFeed.h"
 #include "platform/Profile.h"
 #include "platform/ComboRowButton.h"
+#include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
+#include "platform/TextWatch.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -283,6 +286,66 @@ TEST_F(LoginStart, TheLinksSpeakTheLanguageChosenFromTheList) {
         login->DestroyWindow();
         login.reset();
     }
+}
+
+// The window shown again for a re-login (a kick-out) after a language chosen in the main window
+// speaks that language, its three links among them; its list holds every saved account, the one a
+// login at this window saved since it was made among them, newest first, and the box keeps the
+// account of the login that broke.
+TEST_F(LoginStart, TheWindowShownAgainSpeaksTheLanguageOfNowAndListsEverySavedAccount) {
+    const CString ini = CString((dir.path() / "UserData/User.ini").string());
+    WriteTradeServers("real", 1);
+    WriteTradeServers("demo", 1);
+    for (const int background : {0, 1}) {
+        SCOPED_TRACE(background ? "new background" : "classic background");
+        std::filesystem::remove(dir.path() / "UserData/User.ini");
+        std::filesystem::create_directories(dir.path() / "UserData");
+        WritePrivateProfileStringW(u"account", u"count", u"1", ini);
+        WritePrivateProfileStringW(u"account", u"name1", u"demo", ini);
+        WritePrivateProfileStringW(u"account", u"lasttime1", u"100", ini);
+        CLangPublic::GetInstance()->SetLang(3);
+        CDlgLogin& dlg = Make(true, background);
+        ASSERT_EQ(dlg.m_comboAccount.GetCount(), 1);
+        // A login as another account; it completes (the window hides) and saves that account.
+        Click(dlg, u"86000001", u"pw");
+        dlg.ShowLoginProgress(FALSE);
+        dlg.ShowWindow(SW_HIDE);
+        WritePrivateProfileStringW(u"account", u"count", u"2", ini);
+        WritePrivateProfileStringW(u"account", u"name2", u"86000001", ini);
+        WritePrivateProfileStringW(u"account", u"lasttime2", u"200", ini);
+        // English from the main window's menu, then the session is ended from outside.
+        CLangPublic::GetInstance()->ChooseLang(2);
+        platform::PumpPending();
+        // What the window draws as it shows and after.
+        platform::TextWatch watch;
+        dlg.ShowForReLogin(LANG_TEXT(13054));
+        platform::PumpPending();
+        ASSERT_TRUE(dlg.IsWindowVisible());
+        platform::WindowImage image;
+        ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), image));
+        std::vector<std::u16string> drawn;
+        for (const platform::DrawnLine& l : watch.Take()) drawn.push_back(l.text);
+        for (int i = 0; i < 3; ++i) {
+            const CString english = CTextRes::GetInstance()->LoadStringW(static_cast<UINT>(12037 + 4 * i), 1);
+            const CString vietnamese = CTextRes::GetInstance()->LoadStringEx(static_cast<UINT>(12037 + 4 * i + 3));
+            EXPECT_EQ(platform::Utf16ToUtf8(dlg.GetLinkText(i).view()), platform::Utf16ToUtf8(english.view())) << "link " << i;
+            EXPECT_NE(std::find(drawn.begin(), drawn.end(), std::u16string(english.view())), drawn.end())
+                << "link " << i << " drawn: " << platform::Utf16ToUtf8(english.view());
+            EXPECT_EQ(std::find(drawn.begin(), drawn.end(), std::u16string(vietnamese.view())), drawn.end())
+                << "link " << i << " still drawn in Vietnamese";
+        }
+        ASSERT_EQ(dlg.m_comboAccount.GetCount(), 2);
+        CString first, second, inBox;
+        dlg.m_comboAccount.GetLBText(0, first);
+        dlg.m_comboAccount.GetLBText(1, second);
+        EXPECT_EQ(first, u"86000001");
+        EXPECT_EQ(second, u"demo");
+        dlg.m_comboAccount.GetWindowText(inBox);
+        EXPECT_EQ(inBox, u"86000001");
+        login->DestroyWindow();
+        login.reset();
+    }
+    CLangPublic::GetInstance()->SetLang(0);
 }
 
 // Each saved account's row of the open list carries its delete button, in both looks: a click on

@@ -100,7 +100,8 @@ void CDlgAccount::ChangeLanguage() {
         UINT text;
     } kLabels[] = {{0, 0, 8653}, {1, 0, 12650}, {1, 2, 8657}, {2, 0, 12958}, {2, 2, 8677},
                    {3, 0, 11561}, {3, 2, 8669}, {4, 0, 8673}, {4, 2, 11565}};
-    for (const auto& l : kLabels) m_grid.SetItemText(l.row, l.col, LANG_TEXT(l.text).GetString());
+    // The grid draws its cells as they are: "P&&L", written for labels, reads "P&L".
+    for (const auto& l : kLabels) m_grid.SetItemText(l.row, l.col, CTextRes::AsShown(LANG_TEXT(l.text)).GetString());
     FitLabels();
     if (m_grid.GetSafeHwnd()) m_grid.Invalidate(FALSE);
 }

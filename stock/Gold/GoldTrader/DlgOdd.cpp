@@ -2185,7 +2185,7 @@ void CDlgOdd::OnPaint() {
             int x = kLabelX;
             const CString label = LANG_TEXT(12581) + u" ";
             line(label, x, ExpectedTop() + 1, rc.Width() - x, text);
-            x += dc.GetTextExtent(label).cx;
+            x += dc.GetTextExtent(CTextRes::AsShown(label)).cx;  // as drawn: "P&&L" reads "P&L"
             line(hints.stopLossPL, x, ExpectedTop() + 1, rc.Width() - x, signColour(hints.stopLossPL, hints.stopLossValue));
             x += dc.GetTextExtent(hints.stopLossPL).cx + 2;
             line(u"/", x, ExpectedTop() + 1, 10, tradedlg::Colour(120));

@@ -35,6 +35,8 @@ constexpr UINT_PTR kDlgSettingStopLoseWinTimeoutTimer = 6001;
 constexpr UINT_PTR kDlgSettingStopLoseWinAnimTimer = 6002;
 constexpr UINT_PTR kDlgSettingStopLoseWinQuoteTimer = 6003;
 constexpr UINT_PTR kDlgSettingStopLoseWinRepeatTimer = 2000;  // a held spin arrow steps again every 300 ms
+// The spin frames' hover codes (the base dialog's hover is 0 on its close box, -1 elsewhere).
+constexpr int kSpinStopLossUp = 54, kSpinTakeProfitUp = 56;
 
 int g_dlgSettingStopLoseWinAnim = 0;
 
@@ -851,26 +853,17 @@ void CDlgSettingStopLoseWin::OnPaint() {
             line(h.takeProfitLimit, 210, 71, 60, text);
             line(h.takeProfitDistance, 275, 71, 190, text);
         }
-        // The edits' frames with their spin halves; a value outside its band reads red in its edit.
-        for (int row = 0; row < 2; ++row) {
-            const int top = 31 + row * 40;
-            CPen pen(PS_SOLID, 1, text);
-            CPen* op = dc.SelectObject(&pen);
-            dc.MoveTo(109, top - 1);
-            dc.LineTo(203, top - 1);
-            dc.LineTo(203, top + 21);
-            dc.LineTo(109, top + 21);
-            dc.LineTo(109, top - 1);
-            dc.MoveTo(190, top + 10);
-            dc.LineTo(203, top + 10);
-            dc.SelectObject(op);
-        }
+        // The edits' frames with their spin arrows, greyed with a disabled edit (a value outside
+        // its band reads red in its edit).
+        DrawSpinFrame(this, &m_editStopLoss, &dc, kSpinStopLossUp);
+        DrawSpinFrame(this, &m_editTakeProfit, &dc, kSpinTakeProfitUp);
         dc.SelectObject(&m_textFont);
         // The label stands in the window's margin; outside Chinese it is as wide as its words and
         // the figures follow it.
         const bool chinese = lang != 2 && lang != 3;
         const int labelX = 30;
-        const int labelW = chinese ? 70 : static_cast<int>(dc.GetTextExtent(LANG_TEXT(12581)).cx) + 2;
+        // Measured as drawn: the drawing reads "P&&L" as "P&L".
+        const int labelW = chinese ? 70 : static_cast<int>(dc.GetTextExtent(CTextRes::AsShown(LANG_TEXT(12581))).cx) + 2;
         line(LANG_TEXT(12581), labelX, 131, labelW, text);
         CString sl, tp;
         ExpectedTexts(sl, tp);

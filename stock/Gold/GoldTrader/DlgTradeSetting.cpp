@@ -8,7 +8,9 @@
 #include "controls/MemDCLy.h"
 #include "controls/PublicDraw.h"
 #include "core/ColorManager.h"
+#include "core/Config.h"
 #include "core/TraceLog.h"
+#include "data/DataBase.h"
 #include "lang/TextRes.h"
 #include "platform/PaintDc.h"
 #include "platform/Pen.h"
@@ -42,7 +44,9 @@ CDlgTradeSetting::CDlgTradeSetting() : IBaseSkinDialog(1701) {
     m_boldFont.CreateFont(13, 0, 0, 0, 700, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
 }
 
-CDlgTradeSetting::~CDlgTradeSetting() = default;
+CDlgTradeSetting::~CDlgTradeSetting() {
+    if (GetSafeHwnd()) CConfig::GetInstance()->RemoveWnd(GetSafeHwnd());
+}
 
 bool CDlgTradeSetting::LoadSettings(CTradeData* store) {
     if (!store) return false;
@@ -61,39 +65,31 @@ bool CDlgTradeSetting::LoadSettings(CTradeData* store) {
 BOOL CDlgTradeSetting::OnInitDialog() {
     IBaseSkinDialog::OnInitDialog();
     LoadSharedResources();
-    const bool white = CColorManager::GetInstance()->m_nSkin == 1;
-    auto button = [&](CPngButtonEx& b, const CString& text, UINT id, UINT msg, UINT png) {
+    // The window follows skin changes while it lives, shown or hidden.
+    CConfig::GetInstance()->AddWnd(GetSafeHwnd());
+    auto button = [&](CPngButtonEx& b, const CString& text, UINT id, UINT msg) {
         b.Create(text.GetString(), CRect(0, 0, 90, 28), this, id, msg);
-        b.m_image.SetImage(png, 3, 1, u"png");
-        b.m_crText = white ? 0x000000 : 0xFFFFFF;
-        // The picture's rounded corners show the window's face, not a dark square.
-        b.m_crBack = b.m_crPressedBack = Colour(150);
         b.m_pFont = &m_font;
     };
-    button(m_btnOk, LANG_TEXT(9230), 4058, kOkMsg, white ? 640 : 645);
-    button(m_btnCancel, LANG_TEXT(9234), 4059, kDlgTradeSettingCancelMsg, white ? 641 : 644);
-    button(m_btnRestore, LANG_TEXT(41360), 4060, kRestoreMsg, white ? 641 : 644);
-    // The pages' tab bar in the skin's colours: the chosen tab in the page's ground, opening into
-    // the page, its caption bright; the others on the bar's ground.
+    button(m_btnOk, LANG_TEXT(9230), 4058, kOkMsg);
+    button(m_btnCancel, LANG_TEXT(9234), 4059, kDlgTradeSettingCancelMsg);
+    button(m_btnRestore, LANG_TEXT(41360), 4060, kRestoreMsg);
+    // The pages' tab bar; its colours are the skin's (ApplySkin).
     m_tab.Create(u"KvzTabBar", u"", 0x56002800, CRect(0, 0, 300, 30), this, kTabId);
     m_tab.m_nNotifyMsg = kTabMsg;
     m_tab.m_nTabHeight = 28;
     m_tab.m_nTabWidth = 110;
     m_tab.m_nGap = 4;
     m_tab.m_nLeftMargin = 10;
-    m_tab.UseSkinColours({.ground = 149, .chosenFill = 148, .chosenLine = 148, .bottomLine = 149});
     // A window made again (after a language switch) starts its bar afresh.
     m_tab.m_items.clear();
     m_tab.m_nCurSel = -1;
     m_tab.AddItem(LANG_TEXT(11289).GetString(), FALSE);
     m_tab.AddItem(LANG_TEXT(11297).GetString(), TRUE);
     // Each radio is an owner-drawn button (its click comes as BN_CLICKED) painted by the radio:
-    // on the pages' ground (kind 150; kind 148 is a bright green mark colour, no ground), the
-    // shared radio mark 12 pixels in.
+    // on the pages' ground (ApplySkin), the shared radio mark 12 pixels in.
     auto radio = [&](CRadioEx& r, UINT id, int x, int y) {
         r.Create(u"Button", u"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(x, y, x + 32, y + 20), this, id);
-        r.m_crBack = Colour(150);
-        r.m_crText = Colour(156);
         r.m_pMarkImage = CPublicDraw::GetInstance()->GetBitmap(nullptr, 84);
         r.m_bChecked = 0;
     };
@@ -106,16 +102,12 @@ BOOL CDlgTradeSetting::OnInitDialog() {
     radio(m_radioFixedLots, 4156, 48, 109);
     m_comboLots.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN, CRect(135, 106, 187, 163), this, 4157);
     m_comboLots.m_bSkinned = 1;
-    {
-        const bool white = CColorManager::GetInstance()->m_nSkin == 1;
-        m_comboLots.SetColors(white ? RGB(0xFF, 0xFF, 0xFF) : RGB(0x2B, 0x2A, 0x2A), white ? RGB(0x20, 0x20, 0x20) : RGB(0xE6, 0xE6, 0xE6),
-                              white ? RGB(0xB0, 0xB0, 0xB0) : RGB(0x4C, 0x4C, 0x4C));
-    }
     m_comboLots.m_bNumeric = 1;
     m_comboLots.m_bDecimal = 1;
     m_comboLots.m_nMaxDecimals = 2;
     m_comboLots.m_dMax = 9999.0;
     m_comboLots.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_font.GetSafeHandle()), TRUE);
+    ApplySkin();
     MoveWindow(0, 0, kWidth, kHeight);
     SetWindowText(LANG_TEXT(12914));
     SetPage1(0, 0);
@@ -128,6 +120,33 @@ BOOL CDlgTradeSetting::OnInitDialog() {
     GetClientRect(&client);
     OnSize(SIZE_RESTORED, client.Width(), client.Height());
     return TRUE;
+}
+
+void CDlgTradeSetting::ApplySkin() {
+    if (!m_btnOk.GetSafeHwnd()) return;
+    const bool white = CColorManager::GetInstance()->m_nSkin == 1;
+    m_nSkinWorn = white ? 1 : 0;
+    m_btnOk.m_image.SetImage(white ? 640 : 645, 3, 1, u"png");
+    m_btnCancel.m_image.SetImage(white ? 641 : 644, 3, 1, u"png");
+    m_btnRestore.m_image.SetImage(white ? 641 : 644, 3, 1, u"png");
+    for (CPngButtonEx* b : {&m_btnOk, &m_btnCancel, &m_btnRestore}) {
+        b->m_crText = white ? 0x000000 : 0xFFFFFF;
+        // The picture's rounded corners show the window's face, not a dark square.
+        b->m_crBack = b->m_crPressedBack = Colour(150);
+    }
+    // The pages' tab bar in the skin's colours: the chosen tab in the page's ground, opening into
+    // the page, its caption bright; the others on the bar's ground.
+    m_tab.UseSkinColours({.ground = 149, .chosenFill = 148, .chosenLine = 148, .bottomLine = 149});
+    // The radios stand on the pages' ground (kind 150; kind 148 is a bright green mark colour, no
+    // ground).
+    for (CRadioEx* r : {&m_radioConfirm, &m_radioOneClick, &m_radioDoubleClick, &m_radioCloseConfirm, &m_radioCloseAtOnce,
+                        &m_radioLastLots, &m_radioFixedLots}) {
+        r->m_crBack = Colour(150);
+        r->m_crText = Colour(156);
+    }
+    m_comboLots.SetColors(white ? RGB(0xFF, 0xFF, 0xFF) : RGB(0x2B, 0x2A, 0x2A), white ? RGB(0x20, 0x20, 0x20) : RGB(0xE6, 0xE6, 0xE6),
+                          white ? RGB(0xB0, 0xB0, 0xB0) : RGB(0x4C, 0x4C, 0x4C));
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
 }
 
 int CDlgTradeSetting::FixedLabelWidth() {
@@ -230,6 +249,8 @@ void CDlgTradeSetting::ApplyPageVisibility() {
 
 void CDlgTradeSetting::ShowSettings() {
     if (!GetSafeHwnd() && !Create(0u, nullptr)) return;
+    // A skin chosen while no notice could reach the window (made again meanwhile) is worn now.
+    if (m_nSkinWorn != (CColorManager::GetInstance()->m_nSkin == 1 ? 1 : 0)) ApplySkin();
     RefreshLotList();
     if (m_store) {
         const TradeSettingBlock& b = m_store->m_TradeSetting;
@@ -333,6 +354,11 @@ BOOL CDlgTradeSetting::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CDlgTradeSetting::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DATA_UPDATE) {
+        if (static_cast<int>(wParam) == DU_CONFIG) ApplySkin();
+        return 0;
+    }
+    if (message == WM_DESTROY) CConfig::GetInstance()->RemoveWnd(GetSafeHwnd());
     if (message == kPage1Msg || message == kPage2Msg) {
         SelectPage(message == kPage1Msg ? 1 : 2);
         return 0;

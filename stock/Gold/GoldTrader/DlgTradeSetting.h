@@ -37,6 +37,8 @@ public:
     void ShowSettings();
     // Title, tabs, buttons and page texts in the interface language of now.
     void ChangeLanguage();
+    // Pictures and colours of the skin of now (a skin change reaches the window, shown or not).
+    void ApplySkin();
     // The pages' working copy.
     void SetPage1(int tradeMode, int closeMode);
     void GetPage1(int& tradeMode, int& closeMode) const;
@@ -81,5 +83,6 @@ private:
     DisclaimerFn m_disclaimer;
     MessageFn m_message;
     int m_nPage = 1;
+    int m_nSkinWorn = -1;  // the skin the pictures and colours are of (1 white)
     CFont m_font, m_smallFont, m_boldFont;
 };
