@@ -114,6 +114,9 @@ void CTradeWindowHost::EndTradeWindows() {
     if (m_orderDlg) m_orderDlg->EndSession();
     if (m_closeDlg) m_closeDlg->EndSession();
     if (m_stopDlg) m_stopDlg->EndSession();
+    // The swap history lists the ended session's account: opened again, it would show that
+    // account's rows to the next one.
+    if (m_swap) m_swap->EndSession();
     // The trade settings window shows the ended session's account: its OK would write that
     // account's choices into the next account's settings.
     std::vector<CWnd*> others{m_account.get(), m_swap.get(), m_liveRoom.get(), m_settingsDlg.get()};
