@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -241,6 +242,36 @@ TEST_F(SessionEndProgram, AQuitAfterAFailedLoginAsAnotherAccountWritesNothingInt
     EXPECT_EQ(otherDb.find("config:"), std::string::npos) << otherDb;
     const std::string habits = kvz3test::ReadAll(other / "setting.ini");
     EXPECT_EQ(habits.find("FXSM"), std::string::npos) << habits;
+}
+
+// F3 and, at once, a switch from the demo account to the real one through the title bar's account
+// menu: the report window that opens shows the real account's statement, or says why it cannot;
+// the demo account's statement never shows for the real account. The switch closed the window a
+// while later with nothing said, and a statement of the account left could come into it.
+TEST_F(SessionEndProgram, F3AndASwitchAtOnceBringTheNewAccountsStatementOrSayWhy) {
+    std::unique_ptr<ChildProcess> broker = StartBroker();
+    auto facts = RunProbe({"--report-switch"}, dir_.path() / "report");
+    std::string told;
+    for (const auto& [k, v] : facts) told += k + "=" + v + "\n";
+    SCOPED_TRACE(told);
+    ASSERT_EQ(facts.count("stuck"), 0u) << Logs();
+    EXPECT_EQ(facts["real.account"], sim::GatewayServer::kRealLogin);
+    EXPECT_EQ(facts["report.visible"], "1");
+    const std::string& account = facts["report.account"];
+    EXPECT_TRUE(!facts["report.note"].empty() ||
+                account.size() >= std::strlen(sim::GatewayServer::kRealLogin) &&
+                    account.compare(account.size() - std::strlen(sim::GatewayServer::kRealLogin), std::string::npos,
+                                    sim::GatewayServer::kRealLogin) == 0)
+        << account;
+    // Never the demo account's statement once the switch was asked for.
+    for (const auto& [k, v] : facts)
+        if (k.rfind("t.", 0) == 0) {
+            const auto acct = v.find(" acct="), end = v.find(" note=");
+            const std::string shown = acct == std::string::npos ? std::string() : v.substr(acct + 6, end - acct - 6);
+            EXPECT_FALSE(shown.size() >= 5 && shown.compare(shown.size() - 5, 5, " demo") == 0) << k << ": " << v;
+        }
+    broker->Signal(SIGTERM);
+    EXPECT_TRUE(broker->Wait(20000));
 }
 
 // The market server loses its data source while its link stays up (kvz3-sim's SIGHUP): the program

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 
 #include "DemoAutoLogin.h"
 #include "DemoBrokerFixture.h"
@@ -1256,6 +1257,49 @@ TEST_F(WebPagesEndToEnd, AfterASwitchTheMessageChannelAndThePictureAreTheNewAcco
             EXPECT_EQ(web->PictureAccounts().size(), pictures);
         }
     }
+}
+
+// F3 and, before its statement has come, a switch to the real account: the window opened for the
+// demo account goes with its session, none of the demo account's statement is fetched or shown
+// after that, and once the real account is logged in the window opens again with the real
+// account's statement. The sign-on of the account left went on and its statement showed for the
+// new account, or the window closed a while later with nothing said.
+TEST_F(WebPagesEndToEnd, AStatementAskedForJustBeforeASwitchIsTheNewAccounts) {
+    std::mutex servedMutex;
+    std::vector<std::string> served;  // the logins whose statements the service gave
+    web->SetStatementSource([&, book = sim::BookStatement(*gateway)](const std::string& who, std::int64_t from, std::int64_t to) {
+        {
+            std::lock_guard lock(servedMutex);
+            served.push_back(who);
+        }
+        return book(who, from, to);
+    });
+    const auto servedTo = [&] {
+        std::lock_guard lock(servedMutex);
+        return served;
+    };
+    const std::string ini = dir.Utf8("config/demo/demoaccount.ini");
+    CGoldTraderDlg* trader = LogIn();
+    ASSERT_TRUE(trader);
+    const CString password = platform::ProfileString(CString(platform::Utf8ToUtf16(ini).c_str()), u"account", u"password");
+    sim::GatewayAccount real;
+    ASSERT_TRUE(gateway->Accounts().Find(sim::GatewayServer::kRealLogin, real));
+    CTradeWindowHost* host = CTradeWindowHost::Current();
+    ASSERT_TRUE(host);
+    CDlgReportHtml* dlg = host->ReportDlg(0);
+    ASSERT_TRUE(dlg);
+    host->OpenReportPage(0);  // F3
+    EXPECT_TRUE(dlg->SignOnUnderWay());
+    trader->SwitchLoginEx(1, u"86000001", password);
+    EXPECT_FALSE(dlg->IsWindowVisible());
+    ASSERT_TRUE(platform::PumpUntil([&] { return trader->GetAccountId() == real.accountId && trader->MainWindowShown(); }, kWaitMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->IsWindowVisible() && dlg->GetView() && ShowsTheStatement(dlg); }, kWaitMs))
+        << "the statement window did not come back with a statement";
+    const std::string account = Eval(dlg->GetView(), u"document.getElementById('account').innerText");
+    EXPECT_NE(account.find("86000001"), std::string::npos) << account;
+    EXPECT_EQ(dlg->GetOutage(), CDlgReportHtml::Outage::None);
+    for (const std::string& who : servedTo()) EXPECT_EQ(who, "86000001") << "a statement of the account left was fetched";
+    dlg->SendMessage(WM_CLOSE, 0, 0);
 }
 
 TEST_F(WebPagesEndToEnd, AccountPictureIsFetchedReencodedAndScaled) {
