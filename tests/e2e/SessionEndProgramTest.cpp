@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -257,12 +256,11 @@ TEST_F(SessionEndProgram, F3AndASwitchAtOnceBringTheNewAccountsStatementOrSayWhy
     ASSERT_EQ(facts.count("stuck"), 0u) << Logs();
     EXPECT_EQ(facts["real.account"], sim::GatewayServer::kRealLogin);
     EXPECT_EQ(facts["report.visible"], "1");
+    // The statement names its account last ("Account 86000001"); a note says why there is none.
     const std::string& account = facts["report.account"];
-    EXPECT_TRUE(!facts["report.note"].empty() ||
-                account.size() >= std::strlen(sim::GatewayServer::kRealLogin) &&
-                    account.compare(account.size() - std::strlen(sim::GatewayServer::kRealLogin), std::string::npos,
-                                    sim::GatewayServer::kRealLogin) == 0)
-        << account;
+    const std::string real = std::string(" ") + sim::GatewayServer::kRealLogin;
+    const bool realStatement = account.size() >= real.size() && account.compare(account.size() - real.size(), real.size(), real) == 0;
+    EXPECT_TRUE(realStatement || !facts["report.note"].empty()) << account;
     // Never the demo account's statement once the switch was asked for.
     for (const auto& [k, v] : facts)
         if (k.rfind("t.", 0) == 0) {
