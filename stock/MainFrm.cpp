@@ -1345,8 +1345,9 @@ void CMainFrame::OnClose() {
     RemoveTray();
     CDataInterface::GetInstance()->InformExit();
     CState::GetInstance()->m_bRunning = 0;
-    // 5. The page is kept under "最新页面" once a login has completed.
-    if (loggedIn) m_wndView.SaveLatestPage();
+    // 5. The page is kept under "最新页面" once a login has completed, unless it was kept for an
+    // account left already (another account's database is open now).
+    if (loggedIn && !app->PageLeft()) m_wndView.SaveLatestPage();
     // 7-9. Stores, trade module, the user's settings.
     CPortfolioSync::GetInstance()->UploadIfDue();
     CData::GetInstance()->ClearData();

@@ -159,6 +159,9 @@ public:
     void LoadPageList();
     void RenameLatestPage();
     void SavePageList();
+    // The list was kept for the account left: it is not saved again (into the next account's
+    // database) until the list of the account now in it is loaded.
+    void LeavePageList() { m_bPageListLeft = true; }
     // The lowest chart number 1-4 no chart of the page has (0 when all are taken).
     // The lowest chart number 1-4 no chart of the page has (0 when all are taken); `wanted` when
     // it is free.
@@ -246,6 +249,7 @@ private:
     CString m_strPageName;
     CLayoutManager m_layout;
     std::list<_LayoutInfo> m_pageList;
+    bool m_bPageListLeft = false;
     bool m_bUnsaved = false;
     // While a product is handed through the page: the views it changes echo it back, which is
     // already being done.

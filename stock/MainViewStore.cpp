@@ -322,6 +322,7 @@ int CMainView::GetPageIndex(const CString& name) const {
 void CMainView::SetPageList(const std::list<_LayoutInfo>& list) { m_pageList = list; }
 
 void CMainView::LoadPageList() {
+    m_bPageListLeft = false;
     m_pageList.clear();
     CDorvane::GetInstance()->LoadUserAllLayoutBlobInfo(DB_CONFIG_LAYOUT, m_pageList);
     RenameLatestPage();
@@ -337,7 +338,7 @@ void CMainView::RenameLatestPage() {
 }
 
 void CMainView::SavePageList() {
-    if (m_pageList.empty()) return;
+    if (m_pageList.empty() || m_bPageListLeft) return;
     std::list<_LayoutInfo> list = m_pageList;
     const CString latest = MainViewStoreText(18316);
     for (_LayoutInfo& info : list)

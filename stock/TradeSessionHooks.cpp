@@ -44,11 +44,16 @@ void CTradeSessionHooks::AfterLogin() {
     if (CMainFrame* frame = GetMainFrame()) frame->OnTradeLoginInfo();
     GENERAL_LOG("[main] trading lists loaded");
     WriteLog(LOG_LEVEL_EVENT, u"trade session ready");
-    // The notices of the message service, once per login; a real account's picture.
-    if (CGoldTraderDlg* dlg = m_dlg ? m_dlg() : nullptr) dlg->RefreshWebPages();
-    if (!CConfig::GetInstance()->m_bDemo) CWxPic::StartForLogin();
+    SignOnWebServices();
     // Files found damaged or unusable during the login are told now, from the window queue.
     CDamagedFileNotices::SessionReady();
+}
+
+void CTradeSessionHooks::SignOnWebServices() {
+    // The notices of the message service and the web session its channel logs in with, once per
+    // login of an account; a real account's picture (the pictures of the account before go).
+    if (CGoldTraderDlg* dlg = m_dlg ? m_dlg() : nullptr) dlg->RefreshWebPages();
+    CWxPic::StartForLogin(!CConfig::GetInstance()->m_bDemo);
 }
 
 void CTradeSessionHooks::InitDataHub() {
@@ -166,6 +171,11 @@ void CTradeSessionHooks::LeaveAccount() {
     if (CVelmoraApp* app = GetVelmoraApp()) app->KeepPageOfLeavingAccount();
     // Edits of My Board still owed go up under the session of the account they belong to.
     CPortfolioSync::GetInstance()->UploadIfDue();
+    // The web session is the account left's: the message channel must not log the next account
+    // in with it, nor its pages ask with it.
+    CConfig* config = CConfig::GetInstance();
+    config->SetWebSid(CString(), 0);
+    config->SetWebValues(CString(), CString(), 0);
 }
 
 void CTradeSessionHooks::OnAccountSwitched() {
@@ -176,6 +186,8 @@ void CTradeSessionHooks::OnAccountSwitched() {
     if (ILoginWebServices* web = ILoginWebServices::Get()) web->OnLoginCompleted();
     // The new account's own pages, with its charts' lines and indicators.
     if (CVelmoraApp* app = GetVelmoraApp()) app->OpenPageOfNewAccount();
+    // Its web session (the message channel's login and the notices) and its picture.
+    SignOnWebServices();
     // Everything that shows the account or its settings is made again for the new one.
     if (CMainFrame* frame = GetMainFrame()) {
         frame->OnTradeLoginInfo();  // toolbar, account button, status bar's time zone

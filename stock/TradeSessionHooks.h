@@ -43,6 +43,8 @@ public:
     void OnTradeLoginNotify(WPARAM wParam, LPARAM lParam);
     void LeaveAccount() override;
     void OnAccountSwitched() override;
+    // The web services' sign-on of the account now logged in, and its picture.
+    void SignOnWebServices();
     // The reset of a switch empties the panel's event list with its other lists; the status bar's
     // notice line and the message centre's lists of the account left go here.
     void ClearTradeEventTexts() override;

@@ -149,4 +149,5 @@ private:
     std::unique_ptr<CDlgIndent> m_panel;
     std::unique_ptr<CDlgAccount> m_account;
     std::unique_ptr<CDlgIntrest> m_swap;
+    bool m_bStatementAtEnd = false;  // the statement window was open when the last session ended
 };

@@ -114,10 +114,17 @@ void CTradeWindowHost::EndTradeWindows() {
     if (m_orderDlg) m_orderDlg->EndSession();
     if (m_closeDlg) m_closeDlg->EndSession();
     if (m_stopDlg) m_stopDlg->EndSession();
+    // The swap history lists the ended session's account: opened again, it would show that
+    // account's rows to the next one.
+    if (m_swap) m_swap->EndSession();
     // The trade settings window shows the ended session's account: its OK would write that
     // account's choices into the next account's settings.
     std::vector<CWnd*> others{m_account.get(), m_swap.get(), m_liveRoom.get(), m_settingsDlg.get()};
-    for (auto& report : m_reportDlg) others.push_back(report.get());
+    // The report windows let their pages go; a statement of the ended session still on its way
+    // never shows. One the user had asked for comes again once a switch has logged the next
+    // account in.
+    for (auto& report : m_reportDlg)
+        if (report && report->EndSession() && &report == &m_reportDlg[0]) m_bStatementAtEnd = true;
     for (CWnd* w : others)
         if (w && w->GetSafeHwnd()) w->ShowWindow(SW_HIDE);
     // The panel goes back into its dock with the session; the user's choice to float it stays
@@ -138,12 +145,20 @@ void CTradeWindowHost::EndForLogin() {
 }
 
 void CTradeWindowHost::TradeListsReloaded() {
+    // A login, not a switch: the statement closed with the session before stays closed.
+    m_bStatementAtEnd = false;
     if (m_orderDlg) m_orderDlg->TradeListsReloaded();
     if (m_closeDlg) m_closeDlg->TradeListsReloaded();
 }
 
 void CTradeWindowHost::OnAccountSwitched() {
     ChangeSkin();
+    // The statement window open when the switch began: the new account's statement, or what
+    // keeps it away.
+    if (m_bStatementAtEnd) {
+        m_bStatementAtEnd = false;
+        OpenReportPage(0);
+    }
     // The order window lists the new account's products when it is next opened.
     if (m_orderDlg && m_orderDlg->GetSafeHwnd()) m_orderDlg->m_comboProduct.ResetContent();
 }

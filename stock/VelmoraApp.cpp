@@ -433,9 +433,11 @@ void CVelmoraApp::KeepPageOfLeavingAccount() {
     if (!frame || !frame->m_wndView.GetSafeHwnd() || !m_bPageOpened) return;
     frame->m_wndView.SaveLatestPage();
     frame->m_wndView.SavePageList();
+    frame->m_wndView.LeavePageList();
     // Until the new account's page opens, the charts show no line of the account left.
     frame->m_wndView.ForgetDrawnLines();
     m_bPageOpened = false;
+    m_bPageLeft = true;
 }
 
 void CVelmoraApp::OpenPageOfNewAccount() {
@@ -450,6 +452,7 @@ void CVelmoraApp::OpenPageOfNewAccount() {
     view.OpenStartPage();
     CKLineView::ForgetLastClosed(false);
     m_bPageOpened = true;
+    m_bPageLeft = false;
     m_strPageAccount = CConfig::GetInstance()->GetAccount();
     GENERAL_LOG("[app] the new account's start page is open");
 }
@@ -487,6 +490,7 @@ int CVelmoraApp::InitOtherInformation() {
         frame->m_wndView.OpenStartPage();
     }
     m_bPageOpened = true;
+    m_bPageLeft = false;
     m_strPageAccount = account;
     int kind = 0;
     // An active board shows its block: the tab it shows, not the first tab, which would undo

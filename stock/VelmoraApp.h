@@ -50,6 +50,9 @@ public:
     // are opened, so no page, line or indicator of one account shows in or is saved for the other.
     void KeepPageOfLeavingAccount();
     void OpenPageOfNewAccount();
+    // The page shown was kept for the account left and no page of the account now in the settings
+    // database has been opened since: nothing saves it there.
+    bool PageLeft() const { return m_bPageLeft; }
 
     CString m_strAppDir;     // program folder, trailing '/'
     int m_bMainWndShown = 0;  // the main (or mini) window has been shown
@@ -88,6 +91,7 @@ private:
     // The account the page was opened for: a login again with it keeps the page as it is.
     CString m_strPageAccount;
     bool m_bPageOpened = false;
+    bool m_bPageLeft = false;
 };
 
 CVelmoraApp* GetVelmoraApp();

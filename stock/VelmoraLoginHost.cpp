@@ -130,6 +130,11 @@ void CVelmoraLoginHost::LoadPages() {
     g_pMainView->ReloadLangMainMenu();
 }
 
+void CVelmoraLoginHost::LeaveAccountData() {
+    if (CVelmoraApp* app = GetVelmoraApp()) app->KeepPageOfLeavingAccount();
+    CConfig::GetInstance()->LeaveAccountSettings();
+}
+
 void CVelmoraLoginHost::TestQuoteServers(int param, HWND loginWnd) {
     IPingrove* test = SpeedTest();
     if (!test || !GetSafeHwnd()) {

@@ -38,6 +38,7 @@ public:
     void SetLoggedIn() override;
     // The main view's page list from the settings database, and its menus again.
     void LoadPages() override;
+    void LeaveAccountData() override;
     CWnd* GetMainFrame() const override;
     void ResetData() override;
     void ApplyTheme() override;

@@ -294,6 +294,11 @@ int CDorvane::OpenDb(const CString& account) {
     return UserDb() != nullptr;
 }
 
+CString CDorvane::TargetAccount() const {
+    std::lock_guard lk(mu_);
+    return hasAccount_ ? CString(account_.c_str()) : CString();
+}
+
 int CDorvane::CloseDb() {
     std::lock_guard lk(mu_);
     if (user_) sqlite3_close_v2(user_);

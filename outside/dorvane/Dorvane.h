@@ -74,6 +74,8 @@ public:
     // fresh, empty database for it.
     int DelUserDb();
     bool IsOpen() const;
+    // The account the user calls go to (empty before any OpenDb, or after a refused name).
+    CString TargetAccount() const;
     std::string UserDbPath() const;
     std::string DefaultDbPath() const;
 

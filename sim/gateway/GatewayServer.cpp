@@ -653,6 +653,10 @@ bool GatewayServer::Handle(Conn& c, std::uint16_t code, std::uint32_t seq, const
         case REQ_MSG_LOGIN: {
             MsgLoginRequest r;
             if (!ZpDecode(p, n, r)) return false;
+            {
+                std::lock_guard<std::mutex> l(lastLoginMu_);
+                msgLogins_.emplace_back(r.Account, r.Session);
+            }
             GatewayAccount a;
             MsgLoginAnswer ans;
             ans.Result = !r.Session.empty() && accounts_.Find(r.Account, a) ? 0 : 1;

@@ -171,6 +171,11 @@ public:
         return lastLogin_;
     }
     int RequestsSeen() const { return requests_.load(); }
+    // Every message-channel login request as it arrived: the account and the web session it gave.
+    std::vector<std::pair<std::string, std::string>> MessageLogins() const {
+        std::lock_guard<std::mutex> l(lastLoginMu_);
+        return msgLogins_;
+    }
     // Requests of one command code seen so far.
     int RequestsSeen(std::uint16_t code) const;
     // Every order request as it arrived (new, pending and close orders), oldest first.
@@ -237,6 +242,7 @@ private:
     std::atomic<int> logins_{0};
     mutable std::mutex lastLoginMu_;
     std::pair<int, std::string> lastLogin_;
+    std::vector<std::pair<std::string, std::string>> msgLogins_;  // under lastLoginMu_
     std::atomic<int> requests_{0};
     mutable std::mutex codeCountMu_;
     std::map<std::uint16_t, int> codeCounts_;

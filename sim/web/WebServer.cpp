@@ -294,6 +294,18 @@ void WebServer::Record(const Request& r) {
     out << r.method << ' ' << r.path << (r.hasCookie ? " Cookie: " + r.cookie : std::string()) << '\n';
 }
 
+std::string WebServer::UserOfSession(const std::string& session) const {
+    std::lock_guard lock(mutex_);
+    if (const auto it = sidUsers_.find(session); it != sidUsers_.end()) return it->second;
+    if (const auto it = tokenUsers_.find(session); it != tokenUsers_.end()) return it->second;
+    return std::string();
+}
+
+std::vector<std::string> WebServer::PictureAccounts() const {
+    std::lock_guard lock(mutex_);
+    return pictureAccounts_;
+}
+
 std::vector<std::string> WebServer::CollectedEvents() const {
     std::lock_guard lock(mutex_);
     return events_;
@@ -439,6 +451,7 @@ WebServer::Reply WebServer::Handle(const Request& r) {
     std::string user;
     {
         std::lock_guard lock(mutex_);
+        if (r.path == "/wx/qrcode") pictureAccounts_.push_back(UrlDecode(QueryValue(r.body, "account")));
         const auto it = sidUsers_.find(UrlDecode(QueryValue(r.query, "_sid")));
         if (it != sidUsers_.end()) user = it->second;
     }
@@ -809,14 +822,16 @@ WebServer::Reply WebServer::LoginApi(const Request& r) {
                 demo = c.demoAccount;
             }
     }
-    const std::string sid = "sid-" + WebServerRandomHex(24);
+    const std::string sid = "sid-" + WebServerRandomHex(24), token = WebServerRandomHex(32);
     {
         std::lock_guard lock(mutex_);
         if (sidUsers_.size() > 1000) sidUsers_.clear();
+        if (tokenUsers_.size() > 1000) tokenUsers_.clear();
         sidUsers_[sid] = user;
+        tokenUsers_[token] = user;
     }
     return {200, "application/json",
-            "{\"code\":\"success\",\"sid\":" + Json(sid) + ",\"token\":" + Json(WebServerRandomHex(32)) +
+            "{\"code\":\"success\",\"sid\":" + Json(sid) + ",\"token\":" + Json(token) +
                 ",\"userId\":" + Json(user) + ",\"mobilePhone\":" + Json(mobile) + ",\"relatedCustomer\":{\"demoCustomerNumber\":" +
                 Json(demo) + "},\"systemTime\":" + std::to_string(now) + ",\"expireTime\":" + std::to_string(now + 3600000) +
                 ",\"kvz3CustomerId\":1001}"};

@@ -110,6 +110,10 @@ public:
     void SetStatementSource(StatementSource source);
 
     int Requests(const std::string& path) const;  // answered requests by path
+    // The login a web sign-on's session (its "sid" or its "token") was given to; empty when none.
+    std::string UserOfSession(const std::string& session) const;
+    // The accounts the account-picture service was asked for, oldest first.
+    std::vector<std::string> PictureAccounts() const;
     // The most requests of a path under way at once (come in, not answered yet) so far.
     int MostAtOnce(const std::string& path) const;
     std::vector<std::string> CollectedEvents() const;
@@ -177,6 +181,8 @@ private:
     void LoadPortfolios();
     void SavePortfolios() const;
     std::map<std::string, std::string> sidUsers_, ticketUsers_;  // web session / report ticket -> login
+    std::map<std::string, std::string> tokenUsers_;                // the sign-on's token -> login
+    std::vector<std::string> pictureAccounts_;
     std::map<std::string, std::string> portalTokens_;  // portal sign-on token -> customer number
     StatementSource statement_;
     int nextDemo_ = 7000001;

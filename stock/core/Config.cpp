@@ -295,21 +295,30 @@ bool CConfig::Load() {
     return true;
 }
 
+void CConfig::LeaveAccountSettings() {
+    if (m_bAccountLeft) return;
+    if (m_bMainWndShown) SaveAccountSettings();
+    m_bAccountLeft = true;
+}
+
+void CConfig::SaveAccountSettings() {
+    CUserUsageHabit::GetInstance()->SaveFxsmNoShowAgain();
+    SaveUserSchemes();
+    SaveFonts();
+    SaveOptions();
+    SaveOptionTexts();
+    SaveColumnLists();
+    if (m_bIndentExpanded >= 0) SaveIndentExpanded(m_bIndentExpanded);
+    // The hot keys stay loaded: Save also runs in the middle of a session (the trade session
+    // saves before a configuration-centre logout) and the keys are still in use then.
+    SaveHotKeys();
+    SavePeriods();
+    SaveSettingsVersion();
+}
+
 void CConfig::Save() {
-    if (m_bMainWndShown) {
-        CUserUsageHabit::GetInstance()->SaveFxsmNoShowAgain();
-        SaveUserSchemes();
-        SaveFonts();
-        SaveOptions();
-        SaveOptionTexts();
-        SaveColumnLists();
-        if (m_bIndentExpanded >= 0) SaveIndentExpanded(m_bIndentExpanded);
-        // The hot keys stay loaded: Save also runs in the middle of a session (the trade session
-        // saves before a configuration-centre logout) and the keys are still in use then.
-        SaveHotKeys();
-        SavePeriods();
-        SaveSettingsVersion();
-    }
+    // Settings of an account left (its database closed for another's) would land in the other's.
+    if (m_bMainWndShown && !m_bAccountLeft) SaveAccountSettings();
     if (m_bSaveLogin) {
         SaveDefaultServers();
         SaveCurrentLogin();

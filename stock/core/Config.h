@@ -201,6 +201,10 @@ public:
 
     // ---- settings-database blobs
     void LoadUserSettings();
+    // Another account's settings database is about to be opened: the settings held now are saved
+    // into their own account's (once a main window has shown them), and no save writes them
+    // anywhere until the next account's settings are loaded.
+    void LeaveAccountSettings();
     int LoadDefaultSchemes();
     int LoadUserSchemes();
     int SaveUserSchemes();
@@ -308,6 +312,8 @@ private:
     std::vector<PeriodItem> m_vecPeriods;
     std::vector<std::uint32_t> m_vecMarketCodes;
     bool m_bMainWndShown = false;
+    bool m_bAccountLeft = false;  // the settings held belong to an account whose database is closed
+    void SaveAccountSettings();
 };
 
 // The configuration objects in the order the application's start-up brings them up: the store's

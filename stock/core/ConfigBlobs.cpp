@@ -87,6 +87,7 @@ static bool ReadLayout(bool user, int kind, const CString& name, std::vector<uns
 }
 
 void CConfig::LoadUserSettings() {
+    m_bAccountLeft = false;
     ClearHotKeys();
     for (int kind = 108; kind <= 113; ++kind) LoadColumnList(kind);
     LoadHotKeys();

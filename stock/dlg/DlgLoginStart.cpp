@@ -39,7 +39,11 @@ void OpenUserDb(const CString& account) {
         WriteLog(LOG_LEVEL_WARNING, u"login: account name not usable as a database name");
         return;
     }
-    CDorvane::GetInstance()->OpenDb(account);
+    // The page and settings held are the account's whose database is open: they are kept there
+    // before another account's is opened, which a quit after a failed login would write them into.
+    CDorvane* db = CDorvane::GetInstance();
+    if (const CString held = db->TargetAccount(); !held.IsEmpty() && held != account) ILoginHost::Get()->LeaveAccountData();
+    db->OpenDb(account);
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ public:
     void ApplyTheme() override {}
     bool HasLoginInfo() const override { return false; }
     void LoadPages() override {}
+    void LeaveAccountData() override { LoginHostAbsent("account data kept before another account's database"); }
     void SyncTimeZone() override {}
     int InitOtherInformation() override {
         LoginHostAbsent("second initialisation");

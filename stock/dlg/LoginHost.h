@@ -72,6 +72,9 @@ public:
     virtual bool IsFirstStartDialogOpen() const;
     // The page list of the main view from the settings database.
     virtual void LoadPages() = 0;
+    // Another account's settings database is about to be opened: the page, page list and settings
+    // held now are kept in their own account's, and nothing saves them into the other's.
+    virtual void LeaveAccountData() = 0;
     virtual void SyncTimeZone() = 0;
     // WM_LOGIN_NET_BREAK to the frame: a failed re-login.
     virtual void PostNetBreak(int textId);

@@ -169,6 +169,16 @@ void CDlgReportHtml::ReleaseView() {
     m_outage = Outage::None;
 }
 
+bool CDlgReportHtml::EndSession() {
+    const bool statement = m_nPageKind == 0 && GetSafeHwnd() && (IsWindowVisible() || m_bShowPending);
+    if (m_nAwaited > 0) m_bDropAwaited = true;
+    // The next sign-on is another account's even with the same name: it waits for nothing of this.
+    m_strSignOnKey.Empty();
+    if (GetSafeHwnd()) ShowWindow(SW_HIDE);
+    ReleaseView();
+    return statement;
+}
+
 void CDlgReportHtml::BeginReport(bool showBusy) {
     KillTimer(kReportWaitTimer);
     m_outage = Outage::None;
@@ -480,13 +490,16 @@ CString CDlgReportHtml::TimeZoneText(int hours) {
 void CDlgReportHtml::OnHttpReply(WPARAM wParam, LPARAM code) {
     const bool statement = code == 0 || code == 1;
     if (statement && m_nAwaited > 0) --m_nAwaited;
-    if (statement && m_bSignOnNext) {
-        // The answer of a sign-on another one waits for: its reply file is emptied, and the
-        // waiting one goes out.
+    if (statement && (m_bSignOnNext || m_bDropAwaited)) {
+        // The answer of a sign-on another one waits for, or of an ended session's: its reply file
+        // is emptied, and the waiting one goes out.
         if (wParam) TakeFirstLine(platform::PathJoin(GetAppDir(), code == 0 ? kRedirectFile : kRedirect1File));
         if (m_nAwaited == 0) {
-            m_bSignOnNext = false;
-            RequestLoginUrl(0);
+            m_bDropAwaited = false;
+            if (m_bSignOnNext) {
+                m_bSignOnNext = false;
+                RequestLoginUrl(0);
+            }
         }
         return;
     }

@@ -50,6 +50,11 @@ public:
     // The browser view, made when a page opens; let go when the window is hidden.
     CReportHtmlView* EnsureView();
     void ReleaseView();
+    // The session ended (a switch, a kick-out, a re-login): the window is hidden, its page let go,
+    // and the answers of the statement's sign-on still under way are dropped when they come, so no
+    // statement of the ended session shows in it. True when it showed (or was opening to show) the
+    // statement.
+    bool EndSession();
     CString GetBusyPage() const;
     // Opened and waiting for its view's first page before it shows.
     bool ShowPending() const { return m_bShowPending; }
@@ -104,6 +109,7 @@ private:
     Outage m_outage = Outage::None;
     int m_nAwaited = 0;           // sign-on requests of the statement under way
     bool m_bSignOnNext = false;   // a sign-on of another key waits for the one under way
+    bool m_bDropAwaited = false;  // the sign-on under way is an ended session's: its answers go
     bool m_bWaiting = false;      // the statement is asked for and has not shown yet
     bool m_bPageAsked = false;    // the view was sent to the statement itself
     bool m_bBusyShown = false;    // the view shows the busy page, loaded

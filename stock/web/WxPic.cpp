@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "Gold/GoldTrader/TradeData.h"
 #include "core/ClientConfig.h"
@@ -122,12 +123,13 @@ int CWxPic::ThreadProc(CWxPic* self) {
     return 0;
 }
 
-void CWxPic::StartForLogin() {
+void CWxPic::StartForLogin(bool fetch) {
     for (const char16_t* name : {u"bdwc.bmp", u"wx.bmp", u"wx2.bmp"})
         std::remove(CStringToUtf8(platform::NativePath(AppFile(name))).c_str());
     CTradeData* trade = CTradeData::GetInstance();
-    if (!trade) return;
-    CWxPic* pic = GetInstance();
+    if (!fetch || !trade) return;
+    // Each login's job holds its own account: one of a login before may still be running.
+    auto pic = std::make_shared<CWxPic>();
     pic->SetAccount(trade->GetLoginAccount(), trade->GetLoginPassword());
-    platform::StartWorkerThread([pic] { ThreadProc(pic); });
+    platform::StartWorkerThread([pic] { ThreadProc(pic.get()); });
 }

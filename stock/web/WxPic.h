@@ -26,8 +26,9 @@ public:
     static std::string PictureUrl(const std::string& reply);
     // The form body (account and password form-encoded).
     std::string RequestBody() const;
-    // The login's step: the old pictures deleted, the job started with the running login.
-    static void StartForLogin();
+    // The login's step (an account switch's too): the pictures of the account before are
+    // deleted, and with fetch (a real account) a job of its own is started with the running login.
+    static void StartForLogin(bool fetch);
 
 private:
     CString m_strAccount;

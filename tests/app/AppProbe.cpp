@@ -190,6 +190,10 @@
 // "--source-loss FILE": the market server's data source lost and found again (ProbeSourceLoss.h).
 // "--switch-status FILE" ("--switch-while-lost", "--switch-while-connecting"): what the trade panel
 // tells through account switches (ProbeSwitchStatus.h).
+// "--foreign-login FILE": a failed login as another account after a session ended, then a quit
+// from the login window (ProbeForeignLogin.h).
+// "--report-switch FILE": F3 and an account switch at once, and what the report window shows
+// (ProbeReportSwitch.h).
 //
 // "--tick-list-memory FILE": the full tick list opened and closed with the memory it leaves (see
 // TickListMemoryProbe.cpp).
@@ -220,6 +224,8 @@
 #include "ProbeSessionEnd.h"
 #include "ProbeSourceLoss.h"
 #include "ProbeSwitchStatus.h"
+#include "ProbeForeignLogin.h"
+#include "ProbeReportSwitch.h"
 #include "ProbeSwitchSession.h"
 #include "ProbeStoredCookies.h"
 #include "../TitleBarReach.h"
@@ -3498,6 +3504,8 @@ std::string g_switchSessionReport;  // "--switch-session FILE" (ProbeSwitchSessi
 std::string g_sourceLossReport;     // "--source-loss FILE" (ProbeSourceLoss.h)
 std::string g_switchStatusReport;   // "--switch-status FILE" (ProbeSwitchStatus.h)
 int g_switchStatusWhen = 0;         // "--switch-while-lost" 1, "--switch-while-connecting" 2
+std::string g_foreignLoginReport;   // "--foreign-login FILE" (ProbeForeignLogin.h)
+std::string g_reportSwitchReport;   // "--report-switch FILE" (ProbeReportSwitch.h)
 // The system's plain boxes are noted too, as "box=CAPTION:TEXT", and answered as they would be.
 int RecordMessageBox(const platform::MessageBoxRequest& box) {
     std::string text = U8(box.caption) + ":" + U8(box.text);
@@ -3561,6 +3569,8 @@ public:
         if (ok && !g_switchSessionReport.empty()) StartSwitchSessionProbe(g_switchSessionReport);
         if (ok && !g_sourceLossReport.empty()) StartSourceLossProbe(g_sourceLossReport);
         if (ok && !g_switchStatusReport.empty()) StartSwitchStatusProbe(g_switchStatusReport, g_switchStatusWhen);
+        if (ok && !g_foreignLoginReport.empty()) StartForeignLoginProbe(g_foreignLoginReport);
+        if (ok && !g_reportSwitchReport.empty()) StartReportSwitchProbe(g_reportSwitchReport);
         if (ok && !g_sessionEndReport.empty()) StartSessionEndProbe(g_sessionEndReport, g_sessionEndHoldsDisclaimer, g_sessionEndHoldsFirstStart);
         if (ok && !g_accountReport.empty()) {
             CBindDlgBase::SetShowHook(&AnswerBindDialog);
@@ -3652,6 +3662,10 @@ int main(int argc, char** argv) {
             g_storedCookiesReport = argv[++i];
         } else if (a == "--session-end" && i + 1 < argc) {
             g_sessionEndReport = argv[++i];
+        } else if (a == "--report-switch" && i + 1 < argc) {
+            g_reportSwitchReport = argv[++i];
+        } else if (a == "--foreign-login" && i + 1 < argc) {
+            g_foreignLoginReport = argv[++i];
         } else if (a == "--source-loss" && i + 1 < argc) {
             g_sourceLossReport = argv[++i];
         } else if (a == "--switch-status" && i + 1 < argc) {

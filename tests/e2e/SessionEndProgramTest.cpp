@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "StartedProgramFixture.h"
 #include "sim/common/ProductTable.h"
 #include "sim/gateway/GatewayAccounts.h"
@@ -180,6 +182,94 @@ TEST_F(SessionEndProgram, AfterASwitchTheSessionIsTheNewAccountsBoardLoginWindow
     const std::string kept = kvz3test::ReadAll(dir_.path() / "portfolios.tsv");
     EXPECT_NE(kept.find(std::string(sim::GatewayServer::kDemoLogin) + "\t" + doc({"101", "102"})), std::string::npos) << kept;
     EXPECT_EQ(kept.find(std::string(sim::GatewayServer::kRealLogin) + "\t" + doc({"101", "102"})), std::string::npos) << kept;
+}
+
+// What an account's settings database holds: the page layouts by name and the settings blobs by
+// kind ("-" when there is no database).
+std::string SettingsDbContents(const fs::path& db) {
+    if (!fs::exists(db)) return "-";
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(db.string().c_str(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(h);
+        return "unreadable";
+    }
+    std::string out;
+    for (const char* sql : {"SELECT 'layout:' || name FROM layout_blob ORDER BY name", "SELECT 'config:' || kind FROM config_blob ORDER BY kind"}) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK) continue;
+        while (sqlite3_step(st) == SQLITE_ROW) out += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + " ";
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(h);
+    return out;
+}
+
+// The broker forces the demo account out; at the login window the user tries the real account
+// with a wrong password, which the broker refuses, and quits there. The demo account's page and
+// settings are kept in the demo account's own files, and nothing of them is written into the real
+// account's: the failed login had opened the real account's database, and the quit saved the demo
+// account's page, page list and settings into it.
+TEST_F(SessionEndProgram, AQuitAfterAFailedLoginAsAnotherAccountWritesNothingIntoThatAccountsFiles) {
+    std::unique_ptr<ChildProcess> broker = StartBroker({"--gateway-kick-reason", "0"});
+    const fs::path report = dir_.path() / "foreign";
+    ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--foreign-login", report.string()}, env_);
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(report.string() + ".up") || fs::exists(report); }, 240000)) << Logs();
+    ASSERT_TRUE(fs::exists(report.string() + ".up")) << kvz3test::ReadAll(report) << Logs();
+    const std::string first = Facts(report.string() + ".up")["account"];
+    ASSERT_EQ(first, sim::GatewayServer::kDemoLogin);
+    broker->Signal(SIGUSR2);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(report); }, 180000)) << Logs();
+    auto facts = Facts(report);
+    std::string told;
+    for (const auto& [k, v] : facts) told += k + "=" + v + "\n";
+    SCOPED_TRACE(told);
+    ASSERT_EQ(facts.count("stuck"), 0u) << Logs();
+    EXPECT_EQ(facts["foreign.db"], sim::GatewayServer::kRealLogin) << "the failed login opened the other account's database";
+    EXPECT_TRUE(program.Wait(60000));
+    EXPECT_EQ(program.ExitCode(), 0);
+    broker->Signal(SIGTERM);
+    EXPECT_TRUE(broker->Wait(20000));
+
+    const fs::path own = app_ / "UserData" / first, other = app_ / "UserData" / sim::GatewayServer::kRealLogin;
+    const std::string ownDb = SettingsDbContents(own / "userconfig.db"), otherDb = SettingsDbContents(other / "userconfig.db");
+    // The demo account's page and settings are in its own database.
+    EXPECT_NE(ownDb.find("layout:最新页面 "), std::string::npos) << ownDb;
+    EXPECT_NE(ownDb.find("config:4 "), std::string::npos) << ownDb;  // the options
+    // The real account's holds none of them, nor its setting file the demo account's habits.
+    EXPECT_EQ(otherDb.find("layout:"), std::string::npos) << otherDb;
+    EXPECT_EQ(otherDb.find("config:"), std::string::npos) << otherDb;
+    const std::string habits = kvz3test::ReadAll(other / "setting.ini");
+    EXPECT_EQ(habits.find("FXSM"), std::string::npos) << habits;
+}
+
+// F3 and, at once, a switch from the demo account to the real one through the title bar's account
+// menu: the report window that opens shows the real account's statement, or says why it cannot;
+// the demo account's statement never shows for the real account. The switch closed the window a
+// while later with nothing said, and a statement of the account left could come into it.
+TEST_F(SessionEndProgram, F3AndASwitchAtOnceBringTheNewAccountsStatementOrSayWhy) {
+    std::unique_ptr<ChildProcess> broker = StartBroker();
+    auto facts = RunProbe({"--report-switch"}, dir_.path() / "report");
+    std::string told;
+    for (const auto& [k, v] : facts) told += k + "=" + v + "\n";
+    SCOPED_TRACE(told);
+    ASSERT_EQ(facts.count("stuck"), 0u) << Logs();
+    EXPECT_EQ(facts["real.account"], sim::GatewayServer::kRealLogin);
+    EXPECT_EQ(facts["report.visible"], "1");
+    // The statement names its account last ("Account 86000001"); a note says why there is none.
+    const std::string& account = facts["report.account"];
+    const std::string real = std::string(" ") + sim::GatewayServer::kRealLogin;
+    const bool realStatement = account.size() >= real.size() && account.compare(account.size() - real.size(), real.size(), real) == 0;
+    EXPECT_TRUE(realStatement || !facts["report.note"].empty()) << account;
+    // Never the demo account's statement once the switch was asked for.
+    for (const auto& [k, v] : facts)
+        if (k.rfind("t.", 0) == 0) {
+            const auto acct = v.find(" acct="), end = v.find(" note=");
+            const std::string shown = acct == std::string::npos ? std::string() : v.substr(acct + 6, end - acct - 6);
+            EXPECT_FALSE(shown.size() >= 5 && shown.compare(shown.size() - 5, 5, " demo") == 0) << k << ": " << v;
+        }
+    broker->Signal(SIGTERM);
+    EXPECT_TRUE(broker->Wait(20000));
 }
 
 // An account switch the user asks for tells the switch's own states, not a reconnection of the

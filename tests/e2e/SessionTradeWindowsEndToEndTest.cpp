@@ -12,6 +12,7 @@
 #include <functional>
 #include <thread>
 
+#include "BrokerWebServices.h"
 #include "DemoBrokerFixture.h"
 #include "GoldTrade.h"
 #include "Gold/GoldTrader/DlgAccount.h"
@@ -45,7 +46,9 @@
 #include "outside/zpconnect/ZpProtocol.h"
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
+#include "platform/WorkerThread.h"
 #include "sim/gateway/GatewayServer.h"
+#include "sim/web/WebServer.h"
 
 namespace {
 
@@ -257,6 +260,64 @@ TEST_F(SessionWindowsE2E, WindowsLeftOpenAcrossASwitchAreGoneAndSendNothing) {
     for (const _st_Data2_Pos& p : gateway->Book().Positions(first.accountId)) held |= p.id == pos.id;
     EXPECT_TRUE(held) << "the first account's position is untouched";
     EXPECT_FALSE(close->IsWindowVisible());
+}
+
+// The rate history lists the account's rows from the broker's report service. After a switch it
+// is opened again for the new account: empty, on its first page, with no status of the account
+// left, and the answer of a query the first account sent just before the switch does not fill
+// it. It showed the first account's rows, and the late answer wrote them in again.
+TEST_F(SessionWindowsE2E, TheRateHistoryOfTheAccountLeftIsGoneAfterASwitch) {
+    std::unique_ptr<sim::WebServer> web;
+    ASSERT_NO_FATAL_FAILURE(StartBrokerWebServices(dir.path(), web));
+    sim::GatewayAccount second;
+    ASSERT_TRUE(gateway->Accounts().Add("demo2", "second-pass", 25000, &second));
+    host.ShowSwapHistory();
+    CDlgIntrest* swap = host.SwapHistory();
+    ASSERT_TRUE(swap && swap->IsWindowVisible());
+    SYSTEMTIME begin{}, end{};
+    begin.wYear = end.wYear = 2026;
+    begin.wMonth = end.wMonth = 1;
+    begin.wDay = 5;
+    end.wDay = 16;
+    swap->SetDates(begin, end);
+    swap->SendMessage(CDlgIntrest::kMsgQuery, 0, 0);  // the query button
+    ASSERT_TRUE(platform::PumpUntil([&] { return !swap->IsQuerying(); }, kEventWaitMs));
+    ASSERT_EQ(swap->GetDataRowCount(), 10);
+    ASSERT_EQ(swap->TotalPages(), 3);
+    const std::string firstLogin = U8(CTradeData::GetInstance()->GetLoginAccount());
+    EXPECT_NE(U8(swap->LastUrl()).find("Login=" + firstLogin), std::string::npos) << U8(swap->LastUrl());
+    // The next page is asked for, and the switch comes before its answer.
+    swap->Pager().m_nCurPage = 2;
+    swap->SendMessage(CDlgIntrest::kMsgQuery, 1, 0);
+    ASSERT_TRUE(swap->IsQuerying());
+    dlg->SwitchLoginEx(0, u"demo2", u"second-pass");
+    EXPECT_FALSE(swap->IsWindowVisible());
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] { return dlg->GetAccountId() == second.accountId && dlg->MainWindowShown() && dlg->PositionsLoaded(); }, kEventWaitMs));
+    // The first account's answer has come and been handled.
+    ASSERT_TRUE(platform::PumpUntil([&] { return web->Requests("/report/rpt_swap.qvs") == 2; }, kEventWaitMs));
+    platform::WaitForWorkerThreads(15000);
+    platform::PumpPending();
+
+    host.ShowSwapHistory();
+    ASSERT_TRUE(swap->IsWindowVisible());
+    EXPECT_EQ(swap->GetDataRowCount(), 0) << "the first account's rows";
+    EXPECT_FALSE(swap->IsQuerying());
+    EXPECT_EQ(swap->Pager().m_nCurPage, 1);
+    EXPECT_EQ(swap->Pager().m_nPageCount, 1);
+    EXPECT_EQ(swap->TotalPages(), 1);
+    EXPECT_TRUE(swap->Pager().m_strStatus.IsEmpty()) << U8(swap->Pager().m_strStatus);
+    // Its query is the new account's.
+    swap->SendMessage(CDlgIntrest::kMsgQuery, 0, 0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return !swap->IsQuerying(); }, kEventWaitMs));
+    EXPECT_NE(U8(swap->LastUrl()).find("Login=demo2"), std::string::npos) << U8(swap->LastUrl());
+    EXPECT_EQ(swap->GetDataRowCount(), 10);
+    swap->ShowWindow(SW_HIDE);
+    platform::WaitForWorkerThreads(15000);
+    platform::PumpPending();
+    web.reset();
+    SetHttpTimeouts(0, 0, 0);
+    CSecuritySettings::Instance().ResetToDefaults();
 }
 
 // A system message box of the ended session stands on the screen when the account is switched,

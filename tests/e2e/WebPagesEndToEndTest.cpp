@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 
 #include "DemoAutoLogin.h"
 #include "DemoBrokerFixture.h"
@@ -38,6 +39,7 @@
 #include "platform/Utf.h"
 #include "platform/WorkerThread.h"
 #include "sim/web/BookStatement.h"
+#include "sim/gateway/GatewayServer.h"
 #include "sim/web/WebServer.h"
 #include "web/BehaviorStats.h"
 #include "web/DlgReportHtml.h"
@@ -1193,6 +1195,110 @@ TEST_F(WebPagesEndToEnd, ReportPageSignsOnFollowsLinksInsideAndShowsMessages) {
     ASSERT_TRUE(view && ShownWithItsPage(dlg));
     ASSERT_TRUE(platform::PumpUntil([&] { return dlg->IsReportLoaded() && Eval(view, u"document.title") == "Trade record"; }, kWaitMs))
         << U8(view->GetUrl());
+    dlg->SendMessage(WM_CLOSE, 0, 0);
+}
+
+// After a switch the message channel logs in with the new account's web session, and the picture
+// is the new account's: the switch to the real account signs on to the web services as that
+// account and fetches its picture; the switch back to the demo account signs on as it again and
+// takes the real account's picture away. The switch skipped both: the channel logged the new
+// account in with the session of the account left, and the picture stayed the one before.
+TEST_F(WebPagesEndToEnd, AfterASwitchTheMessageChannelAndThePictureAreTheNewAccounts) {
+    const std::string ini = dir.Utf8("config/demo/demoaccount.ini");
+    CGoldTraderDlg* dlg = LogIn();
+    ASSERT_TRUE(dlg);
+    const CString password = platform::ProfileString(CString(platform::Utf8ToUtf16(ini).c_str()), u"account", u"password");
+    sim::GatewayAccount demo, real;
+    ASSERT_TRUE(gateway->Accounts().Find(sim::GatewayServer::kDemoLogin, demo));
+    ASSERT_TRUE(gateway->Accounts().Find(sim::GatewayServer::kRealLogin, real));
+    const auto sessionUser = [&] {
+        int time[2] = {0, 0};
+        return web->UserOfSession(U8(CConfig::GetInstance()->GetWebSession(time)));
+    };
+    // The user the message channel's last login named, and the one its session belongs to.
+    const auto channelLogin = [&] {
+        const auto logins = gateway->MessageLogins();
+        return logins.empty() ? std::string("-") : logins.back().first + "/" + web->UserOfSession(logins.back().second);
+    };
+    const fs::path picture = dir.path() / "wx2.bmp";
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->GetChannelState(1) == CS_LOGGEDIN && !gateway->MessageLogins().empty(); }, kWaitMs));
+    EXPECT_EQ(channelLogin(), "demo/demo");
+    EXPECT_EQ(sessionUser(), "demo");
+    EXPECT_FALSE(fs::exists(picture)) << "no picture for a demo account";
+
+    struct Step {
+        int real;
+        const char16_t* account;
+        std::uint32_t id;
+        const char* name;
+        bool picture;
+    } steps[] = {{1, u"86000001", real.accountId, "86000001", true}, {0, u"demo", demo.accountId, "demo", false}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        const std::size_t channelLogins = gateway->MessageLogins().size();
+        const std::size_t pictures = web->PictureAccounts().size();
+        dlg->SwitchLoginEx(s.real, s.account, password);
+        ASSERT_TRUE(platform::PumpUntil([&] { return dlg->GetAccountId() == s.id && dlg->MainWindowShown(); }, kWaitMs));
+        ASSERT_TRUE(platform::PumpUntil(
+            [&] { return dlg->GetChannelState(1) == CS_LOGGEDIN && gateway->MessageLogins().size() > channelLogins; }, kWaitMs))
+            << "the message channel did not log in again";
+        EXPECT_EQ(channelLogin(), std::string(s.name) + "/" + s.name) << "the channel's session is not the new account's";
+        EXPECT_EQ(sessionUser(), s.name);
+        if (s.picture) {
+            ASSERT_TRUE(platform::PumpUntil([&] { return web->PictureAccounts().size() > pictures && fs::exists(picture); }, kWaitMs))
+                << "the new account's picture was not fetched";
+            EXPECT_EQ(web->PictureAccounts().back(), s.name);
+            platform::WaitForWorkerThreads(15000);
+            int w = 0, h = 0;
+            EXPECT_TRUE(platform::ImageFileSize(CString(picture.string().c_str()), &w, &h));
+            EXPECT_EQ(w, 100);
+        } else {
+            EXPECT_FALSE(fs::exists(picture)) << "the account left's picture stayed";
+            EXPECT_EQ(web->PictureAccounts().size(), pictures);
+        }
+    }
+}
+
+// F3 and, before its statement has come, a switch to the real account: the window opened for the
+// demo account goes with its session, none of the demo account's statement is fetched or shown
+// after that, and once the real account is logged in the window opens again with the real
+// account's statement. The sign-on of the account left went on and its statement showed for the
+// new account, or the window closed a while later with nothing said.
+TEST_F(WebPagesEndToEnd, AStatementAskedForJustBeforeASwitchIsTheNewAccounts) {
+    std::mutex servedMutex;
+    std::vector<std::string> served;  // the logins whose statements the service gave
+    web->SetStatementSource([&, book = sim::BookStatement(*gateway)](const std::string& who, std::int64_t from, std::int64_t to) {
+        {
+            std::lock_guard lock(servedMutex);
+            served.push_back(who);
+        }
+        return book(who, from, to);
+    });
+    const auto servedTo = [&] {
+        std::lock_guard lock(servedMutex);
+        return served;
+    };
+    const std::string ini = dir.Utf8("config/demo/demoaccount.ini");
+    CGoldTraderDlg* trader = LogIn();
+    ASSERT_TRUE(trader);
+    const CString password = platform::ProfileString(CString(platform::Utf8ToUtf16(ini).c_str()), u"account", u"password");
+    sim::GatewayAccount real;
+    ASSERT_TRUE(gateway->Accounts().Find(sim::GatewayServer::kRealLogin, real));
+    CTradeWindowHost* host = CTradeWindowHost::Current();
+    ASSERT_TRUE(host);
+    CDlgReportHtml* dlg = host->ReportDlg(0);
+    ASSERT_TRUE(dlg);
+    host->OpenReportPage(0);  // F3
+    EXPECT_TRUE(dlg->SignOnUnderWay());
+    trader->SwitchLoginEx(1, u"86000001", password);
+    EXPECT_FALSE(dlg->IsWindowVisible());
+    ASSERT_TRUE(platform::PumpUntil([&] { return trader->GetAccountId() == real.accountId && trader->MainWindowShown(); }, kWaitMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->IsWindowVisible() && dlg->GetView() && ShowsTheStatement(dlg); }, kWaitMs))
+        << "the statement window did not come back with a statement";
+    const std::string account = Eval(dlg->GetView(), u"document.getElementById('account').innerText");
+    EXPECT_NE(account.find("86000001"), std::string::npos) << account;
+    EXPECT_EQ(dlg->GetOutage(), CDlgReportHtml::Outage::None);
+    for (const std::string& who : servedTo()) EXPECT_EQ(who, "86000001") << "a statement of the account left was fetched";
     dlg->SendMessage(WM_CLOSE, 0, 0);
 }
 

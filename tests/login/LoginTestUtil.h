@@ -64,6 +64,7 @@ struct RecordingHost : ILoginHost {
     void ApplyTheme() override {}
     bool HasLoginInfo() const override { return false; }
     void LoadPages() override {}
+    void LeaveAccountData() override {}
     void SyncTimeZone() override {}
     void ExitApplication() override { ++exits; }
 };

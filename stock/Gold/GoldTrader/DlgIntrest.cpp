@@ -234,6 +234,23 @@ void CDlgIntrest::EndQuery() {
     m_pager.m_bBusy = 0;
 }
 
+void CDlgIntrest::EndSession() {
+    ++m_nCookie;
+    if (GetSafeHwnd()) KillTimer(kTimeoutTimer);
+    EndQuery();
+    m_nTotalPages = 1;
+    m_nRequestedPage = 1;
+    m_pager.m_nCurPage = 1;
+    m_pager.m_nPageCount = 1;
+    m_nStatusText = 0;
+    m_pager.m_strStatus.Empty();
+    if (m_pager.GetSafeHwnd()) m_pager.Invalidate(FALSE);
+    if (m_gridSwap.GetSafeHwnd()) {
+        m_gridSwap.DeleteNonFixedRows();
+        m_gridSwap.Invalidate(FALSE);
+    }
+}
+
 void CDlgIntrest::Query(bool newQuery) {
     if (m_bQuerying || !GetSafeHwnd()) return;
     SetTimer(kTimeoutTimer, kTimeoutMs);

@@ -35,6 +35,9 @@ public:
     // Made on first use; centred on the desktop, shown and brought to the top.
     void ShowCentred();
     void ChangeLanguage();
+    // The session ended (a switch, a re-login): its rows, pages and status go, and the answer of
+    // a query still under way is dropped when it comes. The window is left as it is shown.
+    void EndSession();
 
     // The report address of one page: base "/rpt_swap.qvs?Login=..&page_no=..&page_count=10
     // &BeginTime=YYYY-MM-DD&EndTime=YYYY-MM-DD&by=desc" (the login URL-encoded).

@@ -25,7 +25,9 @@ void CGoldTraderDlg::DoSwitchLogin(int env, const CString& account, const CStrin
     const bool demo = env == 1;
     CConfig* config = CConfig::GetInstance();
     m_hooks->LeaveAccount();
-    // 1. The old session says goodbye while it still can.
+    // 1. The old session says goodbye while it still can. Its account's settings are saved now, in
+    // its own database: a switch whose login fails leaves them unsaved rather than in the other's.
+    config->LeaveAccountSettings();
     if (m_session) {
         config->Save();
         const std::uint32_t user = m_store->m_LoginInfo.UserID;
