@@ -827,6 +827,9 @@ void CMainFrame::ResetData() {
     m_bLoginInfo = 0;
     KillTimer(TIMER_CLOCK);
     m_wndStatusBar.ResetConnection();
+    // The notice of the session's last trade goes with it: the next login, of this account or
+    // another, starts without it.
+    m_wndStatusBar.ClearNotice();
     // The session window's own reset: the facade's also tells the login window of a failed
     // transfer, which would stand over the reason the session ended.
     if (CGoldTraderDlg* trader = CGoldTrade::GetInstance()->GetTraderDlg()) trader->Reset();

@@ -3646,6 +3646,8 @@ int main(int argc, char** argv) {
             g_switchSessionReport = argv[++i];
         } else if (a == "--hold-disclaimer") {
             g_sessionEndHoldsDisclaimer = true;
+        } else if (a == "--trade-first") {
+            SessionEndProbeTradesFirst();
         } else if (a == "--hold-first-start") {
             g_sessionEndHoldsFirstStart = true;
         } else if (a == "--login-window" && i + 1 < argc) {
