@@ -1345,6 +1345,24 @@ void CMainFrame::OnClose() {
     DestroyWindow();
 }
 
+void CMainFrame::KeepWithoutDisplay() {
+    if (m_bClosing) return;
+    m_bClosing = 1;
+    CVelmoraApp* app = GetVelmoraApp();
+    const bool loggedIn = app && app->m_bMainWndShown;
+    CDataInterface::GetInstance()->InformExit();
+    CState::GetInstance()->m_bRunning = 0;
+    // As the quit: the latest page, then the page list (which the view writes as it goes).
+    if (loggedIn && m_wndView.GetSafeHwnd()) {
+        m_wndView.SaveLatestPage();
+        m_wndView.SavePageList();
+    }
+    CPortfolioSync::GetInstance()->UploadIfDue();
+    CData::GetInstance()->ClearData();
+    if (loggedIn) CConfig::GetInstance()->Save();
+    WriteLog(LOG_LEVEL_EVENT, u"MainFrm: kept without the display.");
+}
+
 BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
     if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
     if (nCode == CN_COMMAND && HandleTradePaneCommand(nID, this)) return TRUE;

@@ -188,6 +188,7 @@
 // "--switch-session FILE": an account switch, then the session ended and logged in again
 // (ProbeSwitchSession.h).
 // "--source-loss FILE": the market server's data source lost and found again (ProbeSourceLoss.h).
+// "--display-loss STAGE FILE": the display going away under the program (ProbeDisplayLoss.h).
 //
 // "--tick-list-memory FILE": the full tick list opened and closed with the memory it leaves (see
 // TickListMemoryProbe.cpp).
@@ -217,6 +218,7 @@
 #include "ProbeLoginWindow.h"
 #include "ProbeSessionEnd.h"
 #include "ProbeSourceLoss.h"
+#include "ProbeDisplayLoss.h"
 #include "ProbeSwitchSession.h"
 #include "ProbeStoredCookies.h"
 #include "../TitleBarReach.h"
@@ -3487,6 +3489,8 @@ bool g_sessionEndHoldsDisclaimer = false;  // "--hold-disclaimer"
 bool g_sessionEndHoldsFirstStart = false;  // "--hold-first-start"
 std::string g_switchSessionReport;  // "--switch-session FILE" (ProbeSwitchSession.h)
 std::string g_sourceLossReport;     // "--source-loss FILE" (ProbeSourceLoss.h)
+std::string g_displayLossReport;    // "--display-loss STAGE FILE" (ProbeDisplayLoss.h)
+int g_displayLossStage = 0;
 // The system's plain boxes are noted too, as "box=CAPTION:TEXT", and answered as they would be.
 int RecordMessageBox(const platform::MessageBoxRequest& box) {
     std::string text = U8(box.caption) + ":" + U8(box.text);
@@ -3549,6 +3553,7 @@ public:
         if (ok && !g_loginWindowReport.empty()) StartLoginWindowProbe(g_loginWindowReport);
         if (ok && !g_switchSessionReport.empty()) StartSwitchSessionProbe(g_switchSessionReport);
         if (ok && !g_sourceLossReport.empty()) StartSourceLossProbe(g_sourceLossReport);
+        if (ok && !g_displayLossReport.empty()) StartDisplayLossProbe(g_displayLossStage, g_displayLossReport);
         if (ok && !g_sessionEndReport.empty()) StartSessionEndProbe(g_sessionEndReport, g_sessionEndHoldsDisclaimer, g_sessionEndHoldsFirstStart);
         if (ok && !g_accountReport.empty()) {
             CBindDlgBase::SetShowHook(&AnswerBindDialog);
@@ -3640,6 +3645,9 @@ int main(int argc, char** argv) {
             g_storedCookiesReport = argv[++i];
         } else if (a == "--session-end" && i + 1 < argc) {
             g_sessionEndReport = argv[++i];
+        } else if (a == "--display-loss" && i + 2 < argc) {
+            g_displayLossStage = std::atoi(argv[++i]);
+            g_displayLossReport = argv[++i];
         } else if (a == "--source-loss" && i + 1 < argc) {
             g_sourceLossReport = argv[++i];
         } else if (a == "--switch-session" && i + 1 < argc) {
