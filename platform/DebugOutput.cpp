@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/CString.h"
+#include "platform/DisplayLoss.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ void ToSink(platform::DebugOutputSink sink, std::string_view text) {
 }
 
 void ToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    // A broken display connection ends the program here, before the toolkit's own exit().
+    platform::detail::NoteToolkitMessage();
     const platform::DebugOutputSink sink = g_sink.load();
     // A fatal message ends the process: it stays where a person who saw the program end looks.
     if (type == QtFatalMsg || !sink) {
@@ -70,6 +73,12 @@ namespace platform {
 
 void SetDebugOutputSink(DebugOutputSink sink) {
     g_sink.store(sink);
+    detail::InstallToolkitMessageHandler();
+}
+
+namespace detail {
+
+void InstallToolkitMessageHandler() {
     // Installed once: with no sink it hands every message to the toolkit's own handler.
     static const bool installed = [] {
         g_toolkitDefault = qInstallMessageHandler(&ToolkitMessage);
@@ -77,5 +86,7 @@ void SetDebugOutputSink(DebugOutputSink sink) {
     }();
     (void)installed;
 }
+
+}  // namespace detail
 
 }  // namespace platform

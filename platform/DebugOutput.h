@@ -18,4 +18,9 @@ using DebugOutputSink = void (*)(const char* line);
 // back to the standard error stream.
 void SetDebugOutputSink(DebugOutputSink sink);
 
+namespace detail {
+// The program's handler of the toolkit's messages, without a sink (it is installed with the first).
+void InstallToolkitMessageHandler();
+}  // namespace detail
+
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/DecimalText.h"
+#include "platform/DisplayLoss.h"
 #include "platform/MessageQueue.h"
 #include "platform/ProcessClock.h"
 #include "platform/Utf.h"
@@ -125,6 +126,7 @@ int AfxWinMain(int argc, char** argv) {
         QApplication qapp(argc, argv);
         platform::UseProgramNumbers();
         QApplication::setQuitOnLastWindowClosed(false);
+        platform::detail::WatchDisplayConnection();
         auto quitNotifier = InstallQuitSignals();
         platform::SetAppPreTranslate([app](MSG* msg) { return app->PreTranslateMessage(msg); });
         if (app->InitInstance()) {
@@ -142,6 +144,7 @@ int AfxWinMain(int argc, char** argv) {
         platform::SetAppPreTranslate(nullptr);
         quitNotifier.reset();
         RemoveQuitSignals();
+        platform::detail::StopWatchingDisplay();
     }
     // A worker that outlived the program's own wait would run on while the libraries' exit
     // handlers free what it uses; leave without them.

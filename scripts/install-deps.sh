@@ -9,7 +9,7 @@ PKGS=(
   libcurl4-openssl-dev libssl-dev libjsoncpp-dev libcjson-dev libeasyloggingpp-dev
   zlib1g-dev libminizip-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libxcb-xtest0-dev
+  libxcb-xtest0-dev libx11-dev
   opencc xvfb xauth fonts-wqy-zenhei fonts-liberation2 openssl ca-certificates
   locales
 )

@@ -843,6 +843,9 @@ void CMainFrame::ResetData() {
     m_bLoginInfo = 0;
     KillTimer(TIMER_CLOCK);
     m_wndStatusBar.ResetConnection();
+    // The notice of the session's last trade goes with it: the next login, of this account or
+    // another, starts without it.
+    m_wndStatusBar.ClearNotice();
     // The session window's own reset: the facade's also tells the login window of a failed
     // transfer, which would stand over the reason the session ended.
     if (CGoldTraderDlg* trader = CGoldTrade::GetInstance()->GetTraderDlg()) trader->Reset();
@@ -1358,6 +1361,24 @@ void CMainFrame::OnClose() {
     m_bClosing = 1;
     WriteLog(LOG_LEVEL_EVENT, u"MainFrm: OnClose.");
     DestroyWindow();
+}
+
+void CMainFrame::KeepWithoutDisplay() {
+    if (m_bClosing) return;
+    m_bClosing = 1;
+    CVelmoraApp* app = GetVelmoraApp();
+    const bool loggedIn = app && app->m_bMainWndShown;
+    CDataInterface::GetInstance()->InformExit();
+    CState::GetInstance()->m_bRunning = 0;
+    // As the quit: the latest page, then the page list (which the view writes as it goes).
+    if (loggedIn && m_wndView.GetSafeHwnd()) {
+        m_wndView.SaveLatestPage();
+        m_wndView.SavePageList();
+    }
+    CPortfolioSync::GetInstance()->UploadIfDue();
+    CData::GetInstance()->ClearData();
+    if (loggedIn) CConfig::GetInstance()->Save();
+    WriteLog(LOG_LEVEL_EVENT, u"MainFrm: kept without the display.");
 }
 
 BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {

@@ -81,6 +81,10 @@ public:
     void RecalcLayout();
     void ResetData();
     void ShowReLoginDlg(const CString& message);
+    // The display went away: what a quit keeps that needs no window (the page and its list, the
+    // watch-lists and formulas, the settings) is saved, and no window is touched. Nothing once
+    // a quit has begun (it kept them).
+    void KeepWithoutDisplay();
     void TestQuoteServers(int param);
     void TestQuoteServersForLogin(int param);
     void CloseOtherPopups(bool keepTradeWindows);

@@ -45,6 +45,7 @@
 #include "platform/CrashHandler.h"
 #include "platform/DebugOutput.h"
 #include "platform/DesktopIntegration.h"
+#include "platform/DisplayLoss.h"
 #include "platform/Edit.h"
 #include "platform/FileReplace.h"
 #include "platform/MessageBox.h"
@@ -200,6 +201,7 @@ BOOL CVelmoraApp::InitInstance() {
              static_cast<long long>(platform::MainEnteredMs()),
              static_cast<long long>(platform::MillisecondsSinceProcessStart()));
     RouteClientLibraryLogs(true);
+    platform::SetDisplayLostHandler([this](const char* how) { KeepForLostDisplay(how); });
     CDamagedFileNotices::Install();
     // What a write cut off by the program's end (a crash, a power cut) left beside the user's
     // files goes; the files themselves are whole.
@@ -544,8 +546,25 @@ void CVelmoraApp::ShowLoginWindow(const CWebProtocolCommandLineInfo& rgs) {
     }
 }
 
+void CVelmoraApp::KeepForLostDisplay(const char* how) {
+    // Told in both logs whatever the trace level: it is why the program ended.
+    const CString line = CString(u"The display went away (") + CString(platform::Utf8ToUtf16(how ? how : "").c_str()) +
+                         u"): what a quit keeps is saved and the program ends without its windows.";
+    WriteLogLine(LOG_LEVEL_EVENT, line);
+    GENERAL_LOG(CString(u"[app] ") + line);
+    if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd); frame && frame->GetSafeHwnd()) frame->KeepWithoutDisplay();
+    // The requests under way (an upload of My Board among them) have the moment a quit gives them.
+    platform::WaitForWorkerThreads(kQuitRequestGraceMs);
+    // A start after this one finds no running instance to hand over to.
+    m_pSingleInstance.reset();
+    WriteLog(LOG_LEVEL_EVENT, u"The program ends for the lost display.");
+    FlushGeneralLog();
+}
+
 int CVelmoraApp::ExitInstance() {
     GENERAL_LOG("[app] ExitInstance start.");
+    // From here the exit itself keeps what is kept.
+    platform::SetDisplayLostHandler(nullptr);
     if (m_bInitDone) CBehaviorStats::GetInstance()->SendEvent("Main", "Quit", "", "");
     // A quit does not wait for the web services: the requests under way (that event among them)
     // have a moment to end, then they are abandoned, and every web worker has ended before the

@@ -75,6 +75,8 @@ private:
     void InstallCrashHandler(const CString& version);
     static void RouteClientLibraryLogs(bool on);
     void WarmUp(CEdit* edit, CDlgMessage* message, CAboutDlg* about);
+    // The display went away while the program ran: what a quit keeps is saved, no window touched.
+    void KeepForLostDisplay(const char* how);
 
     CString m_strExeName;
     std::unique_ptr<CStockDoc> m_pDocument;

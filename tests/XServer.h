@@ -56,6 +56,14 @@ public:
         return !name_.empty();
     }
 
+    // Ends the server now, as a session's end does: its clients' connections break.
+    void Stop() {
+        if (!server_) return;
+        server_->Signal(SIGTERM);
+        server_->Wait(kEventWaitMs);
+        server_.reset();
+    }
+
     // The DISPLAY value of the server.
     const std::string& Name() const { return name_; }
 

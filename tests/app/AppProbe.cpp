@@ -194,6 +194,7 @@
 // from the login window (ProbeForeignLogin.h).
 // "--report-switch FILE": F3 and an account switch at once, and what the report window shows
 // (ProbeReportSwitch.h).
+// "--display-loss STAGE FILE": the display going away under the program (ProbeDisplayLoss.h).
 //
 // "--tick-list-memory FILE": the full tick list opened and closed with the memory it leaves (see
 // TickListMemoryProbe.cpp).
@@ -226,6 +227,7 @@
 #include "ProbeSwitchStatus.h"
 #include "ProbeForeignLogin.h"
 #include "ProbeReportSwitch.h"
+#include "ProbeDisplayLoss.h"
 #include "ProbeSwitchSession.h"
 #include "ProbeStoredCookies.h"
 #include "../TitleBarReach.h"
@@ -3506,6 +3508,8 @@ std::string g_switchStatusReport;   // "--switch-status FILE" (ProbeSwitchStatus
 int g_switchStatusWhen = 0;         // "--switch-while-lost" 1, "--switch-while-connecting" 2
 std::string g_foreignLoginReport;   // "--foreign-login FILE" (ProbeForeignLogin.h)
 std::string g_reportSwitchReport;   // "--report-switch FILE" (ProbeReportSwitch.h)
+std::string g_displayLossReport;    // "--display-loss STAGE FILE" (ProbeDisplayLoss.h)
+int g_displayLossStage = 0;
 // The system's plain boxes are noted too, as "box=CAPTION:TEXT", and answered as they would be.
 int RecordMessageBox(const platform::MessageBoxRequest& box) {
     std::string text = U8(box.caption) + ":" + U8(box.text);
@@ -3571,6 +3575,7 @@ public:
         if (ok && !g_switchStatusReport.empty()) StartSwitchStatusProbe(g_switchStatusReport, g_switchStatusWhen);
         if (ok && !g_foreignLoginReport.empty()) StartForeignLoginProbe(g_foreignLoginReport);
         if (ok && !g_reportSwitchReport.empty()) StartReportSwitchProbe(g_reportSwitchReport);
+        if (ok && !g_displayLossReport.empty()) StartDisplayLossProbe(g_displayLossStage, g_displayLossReport);
         if (ok && !g_sessionEndReport.empty()) StartSessionEndProbe(g_sessionEndReport, g_sessionEndHoldsDisclaimer, g_sessionEndHoldsFirstStart);
         if (ok && !g_accountReport.empty()) {
             CBindDlgBase::SetShowHook(&AnswerBindDialog);
@@ -3666,6 +3671,9 @@ int main(int argc, char** argv) {
             g_reportSwitchReport = argv[++i];
         } else if (a == "--foreign-login" && i + 1 < argc) {
             g_foreignLoginReport = argv[++i];
+        } else if (a == "--display-loss" && i + 2 < argc) {
+            g_displayLossStage = std::atoi(argv[++i]);
+            g_displayLossReport = argv[++i];
         } else if (a == "--source-loss" && i + 1 < argc) {
             g_sourceLossReport = argv[++i];
         } else if (a == "--switch-status" && i + 1 < argc) {
@@ -3678,6 +3686,8 @@ int main(int argc, char** argv) {
             g_switchSessionReport = argv[++i];
         } else if (a == "--hold-disclaimer") {
             g_sessionEndHoldsDisclaimer = true;
+        } else if (a == "--trade-first") {
+            SessionEndProbeTradesFirst();
         } else if (a == "--hold-first-start") {
             g_sessionEndHoldsFirstStart = true;
         } else if (a == "--login-window" && i + 1 < argc) {

@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "GoldTrade.h"
 #include "MainFrm.h"
 #include "VelmoraApp.h"
+#include "ZPStatusBar.h"
 #include "core/Config.h"
 #include "dlg/DlgDefaultSettingFirst.h"
 #include "dlg/DlgLogin.h"
@@ -27,6 +29,8 @@ std::string g_facts;
 bool g_holdDisclaimer = false;
 bool g_holdFirstStart = false;
 bool g_firstStartOpen = false;
+bool g_tradeFirst = false;
+bool g_bought = false;
 enum Stage { kUp, kEnded, kReading, kAgain, kAgreed, kDone };
 Stage g_stage = kUp;
 int g_waited = 0;
@@ -74,6 +78,19 @@ void Click(CWnd& button) {
     SendClick(button.GetSafeHwnd(), rc.CenterPoint());
 }
 
+std::string StatusNotice() { return g_pZPStatusBar ? U8(g_pZPStatusBar->GetNoticeText()) : std::string("(no bar)"); }
+
+// With "--trade-first": gold's 0.1 lot bought at once, until the status bar tells of it.
+bool TradeNoticeShown() {
+    if (!g_tradeFirst) return true;
+    if (!g_bought) {
+        // Spot gold: its key "101" packed low byte first.
+        g_bought = CGoldTrade::GetInstance()->AddTrade(0x313031, 0, 10, 0.1);
+        return false;
+    }
+    return !StatusNotice().empty();
+}
+
 void Finish() {
     WriteFacts(g_file, g_facts);
     g_stage = kDone;
@@ -84,7 +101,8 @@ void Finish() {
 void ReadEnded() {
     CDlgLogin* login = LoginWindow();
     CMainFrame* frame = Frame();
-    Note("lang=" + std::to_string(CTextRes::GetInstance()->GetLangType()) + "\ntip=" + (login ? U8(login->GetTipText()) : "") +
+    Note("lang=" + std::to_string(CTextRes::GetInstance()->GetLangType()) + "\nnotice=" + StatusNotice() +
+         "\ntip=" + (login ? U8(login->GetTipText()) : "") +
          "\nframe=" + (frame && frame->IsWindowVisible() ? "1" : "0") + "\ndisclaimer=" + (DisclaimerShown() ? "1" : "0") + "\n");
     if (!g_holdDisclaimer || g_holdFirstStart || !login) {
         Finish();
@@ -115,7 +133,8 @@ void SessionEndTick(HWND, UINT, UINT_PTR timer, DWORD) {
             : g_holdDisclaimer ? !(lists && DisclaimerShown() && !FrameShown())
                                : !(lists && FrameShown() && trader->MainWindowShown()))
             return;
-        WriteFacts(g_file + ".up", "account=" + U8(CConfig::GetInstance()->GetAccount()) + "\n");
+        if (!TradeNoticeShown()) return;
+        WriteFacts(g_file + ".up", "account=" + U8(CConfig::GetInstance()->GetAccount()) + "\nnotice=" + StatusNotice() + "\n");
         g_stage = kEnded;
         g_waited = 0;
         return;
@@ -168,6 +187,8 @@ void StartSessionEndProbe(const std::string& report, bool holdDisclaimer, bool h
     }
     ::SetTimer(nullptr, 0, probe_sessionend::kTimerMs, &probe_sessionend::SessionEndTick);
 }
+
+void SessionEndProbeTradesFirst() { probe_sessionend::g_tradeFirst = true; }
 
 bool SessionEndProbeHoldsDisclaimer() {
     return probe_sessionend::g_holdDisclaimer && probe_sessionend::g_stage != probe_sessionend::kDone;

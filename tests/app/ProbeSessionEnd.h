@@ -14,11 +14,15 @@
 // With "--hold-first-start" instead, the first-start settings dialog is left open over the first
 // login: FILE.up is written while it is, the disclaimer is left unanswered, and FILE gets
 // "firststart.result" (what the dialog returned) besides the facts above.
+// With "--trade-first", once the lists show, gold's 0.1 lot is bought as a one-click order, and
+// FILE.up is written once the status bar's notice tells of it; FILE.up and FILE get the status
+// bar's notice ("notice").
 // A stage that never comes ends the run after three minutes with "stuck=STAGE".
 #pragma once
 
 #include <string>
 
 void StartSessionEndProbe(const std::string& report, bool holdDisclaimer, bool holdFirstStart);
+void SessionEndProbeTradesFirst();
 // While true, the probe's usual agreement to the disclaimer stays away.
 bool SessionEndProbeHoldsDisclaimer();

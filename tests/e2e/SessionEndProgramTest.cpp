@@ -72,6 +72,38 @@ INSTANTIATE_TEST_SUITE_P(Reasons, SessionEndReason,
                                            EndCase{"BrokerGone", {}, SIGTERM, 18300}),
                          [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
+// The status bar's notice of the ended session's last trade goes with the session, whether the
+// broker forced the account out or went away: the login window, and whichever account logs in at
+// it next, show nothing of the account left. It stood until the next trade of another account.
+class SessionEndNotice : public SessionEndProgram, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(SessionEndNotice, TheLastTradesNoticeGoesWithTheSession) {
+    const EndCase& c = GetParam();
+    std::unique_ptr<ChildProcess> broker = StartBroker(c.brokerArgs);
+    const fs::path report = dir_.path() / "notice";
+    ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--session-end", report.string(), "--trade-first"}, env_);
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(report.string() + ".up") || fs::exists(report); }, 240000)) << Logs();
+    ASSERT_TRUE(fs::exists(report.string() + ".up")) << kvz3test::ReadAll(report) << Logs();
+    const auto up = Facts(report.string() + ".up");
+    ASSERT_FALSE(up.at("notice").empty()) << "the trade was not told on the status bar";
+    broker->Signal(c.signal);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(report); }, 120000)) << Logs();
+    const auto facts = Facts(report);
+    ASSERT_EQ(facts.count("stuck"), 0u) << Logs();
+    EXPECT_EQ(facts.at("tip"), Text(c.textId, facts)) << Logs();
+    EXPECT_EQ(facts.at("notice"), "") << "the last trade of the session left (" << up.at("notice") << ") still stands";
+    EXPECT_TRUE(program.Wait(60000));
+    EXPECT_EQ(program.ExitCode(), 0);
+    broker->Signal(SIGTERM);
+    EXPECT_TRUE(broker->Wait(20000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SessionEndNotice,
+                         ::testing::Values(EndCase{"KickedOut", {"--gateway-kick-reason", "0"}, SIGUSR2, 11945},
+                                           EndCase{"BrokerGone", {}, SIGTERM, 18300}),
+                         [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
 // The login disclaimer shown over a first login goes with that login's session: a forced log-out
 // while it waits for an answer takes it away, and the next login (the same account, at the login
 // window) asks it again before the main window opens. It stayed over the login window, and the
