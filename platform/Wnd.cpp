@@ -240,6 +240,19 @@ xcb_atom_t XAtom(xcb_connection_t* c, const char* name) {
     std::free(reply);
     return atom;
 }
+
+// The X connection a window with a native window lives on; null off X (offscreen, Wayland).
+xcb_connection_t* XConnectionOf(const QWidget* w) {
+    if (QGuiApplication::platformName() != u"xcb" || !w->windowHandle()) return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// A window a window manager frames and lists: neither a popup, a tip nor the desktop.
+bool FramedByTheWindowManager(const QWidget* w) {
+    const Qt::WindowType type = w->windowType();
+    return type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop;
+}
 #endif
 
 // A taskbar of the X desktop leaves out a window whose _NET_WM_STATE holds
@@ -249,9 +262,7 @@ xcb_atom_t XAtom(xcb_connection_t* c, const char* name) {
 void TellTaskbar(QWidget* w, bool listed) {
     w->setProperty("kvz3SkipTaskbar", !listed);
 #ifdef KVZ3_HAVE_XCB
-    if (QGuiApplication::platformName() != u"xcb" || !w->windowHandle()) return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = XConnectionOf(w);
     if (!c) return;
     const xcb_atom_t state = XAtom(c, "_NET_WM_STATE"), skip = XAtom(c, "_NET_WM_STATE_SKIP_TASKBAR");
     if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE) return;
@@ -299,11 +310,7 @@ void TellTaskbar(QWidget* w, bool listed) {
 // minimised by its own drawn button. The frame's other decorations stay the toolkit's.
 void TellWindowFunctions(QWidget* w, DWORD style, DWORD exStyle) {
 #ifdef KVZ3_HAVE_XCB
-    if (QGuiApplication::platformName() != u"xcb" || !w->windowHandle()) return;
-    const Qt::WindowType type = w->windowType();
-    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = FramedByTheWindowManager(w) ? XConnectionOf(w) : nullptr;
     if (!c) return;
     const xcb_atom_t hints = XAtom(c, "_MOTIF_WM_HINTS");
     if (hints == XCB_ATOM_NONE) return;
@@ -373,11 +380,7 @@ std::string WindowManagerName(xcb_connection_t* c) {
 // after it), so it is offered neither: minimising it would minimise the whole program with it.
 void TellWindowKind(QWidget* w, DWORD style, DWORD exStyle) {
 #ifdef KVZ3_HAVE_XCB
-    if (QGuiApplication::platformName() != u"xcb" || !w->windowHandle()) return;
-    const Qt::WindowType type = w->windowType();
-    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = FramedByTheWindowManager(w) ? XConnectionOf(w) : nullptr;
     if (!c) return;
     const xcb_atom_t kind = XAtom(c, "_NET_WM_WINDOW_TYPE"), toolbar = XAtom(c, "_NET_WM_WINDOW_TYPE_TOOLBAR");
     if (kind == XCB_ATOM_NONE || toolbar == XCB_ATOM_NONE) return;

@@ -1,6 +1,7 @@
 // The probe's "--foreign-login FILE" mode. See ProbeForeignLogin.h.
 #include "ProbeForeignLogin.h"
 #include "ProbeFacts.h"
+#include "ProbeReach.h"
 
 #include <string>
 
@@ -20,6 +21,10 @@
 namespace probe_foreignlogin {
 namespace {
 
+using probe::U8;
+using probe::Frame;
+using probe::LoginWindow;
+
 std::string g_file;
 std::string g_facts;
 enum Stage { kUp, kEnded, kTyping, kForeign, kDone };
@@ -30,21 +35,9 @@ constexpr int kTimerMs = 100;
 constexpr int kGiveUp = 3 * 60 * 1000 / kTimerMs;
 constexpr char16_t kOtherAccount[] = u"86000001";  // the broker's real account
 
-std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
-
 void Note(const std::string& text) {
     g_facts += text;
     WriteFacts(g_file + ".progress", g_facts);
-}
-
-CDlgLogin* LoginWindow() {
-    CLoginWndHolder* holder = CLoginWndHolder::GetInstance();
-    return holder && holder->HasLoginDlg() ? holder->GetLoginDlg() : nullptr;
-}
-
-CMainFrame* Frame() {
-    CVelmoraApp* app = GetVelmoraApp();
-    return app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
 }
 
 void Click(CWnd& button) {

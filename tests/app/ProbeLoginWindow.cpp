@@ -1,6 +1,7 @@
 // The probe's "--login-window FILE" mode. See ProbeLoginWindow.h.
 #include "ProbeLoginWindow.h"
 #include "ProbeFacts.h"
+#include "ProbeReach.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +21,8 @@
 // Named apart: the probe's sources may be compiled as one unit.
 namespace probe_loginwindow {
 namespace {
+
+using probe::LoginWindow;
 
 std::string g_file;
 std::string g_facts;
@@ -50,11 +53,6 @@ bool NoteOnScreen(const std::string& prefix, HWND h) {
          ".icon=" + std::to_string(x.iconWidth) + "x" + std::to_string(x.iconHeight) + "\n" + prefix +
          ".iconcolours=" + std::to_string(x.iconColours) + "\n");
     return true;
-}
-
-CDlgLogin* LoginWindow() {
-    CLoginWndHolder* holder = CLoginWndHolder::GetInstance();
-    return holder && holder->HasLoginDlg() ? holder->GetLoginDlg() : nullptr;
 }
 
 void Finish(CMainFrame* frame) {

@@ -2,6 +2,7 @@
 #include "ProbeReportSwitch.h"
 #include "ProbeAccountMenu.h"
 #include "ProbeFacts.h"
+#include "ProbeReach.h"
 
 #include <chrono>
 #include <string>
@@ -21,6 +22,9 @@
 namespace probe_reportswitch {
 namespace {
 
+using probe::U8;
+using probe::Frame;
+
 std::string g_file;
 std::string g_facts;
 enum Stage { kDemo, kSwitching, kDone };
@@ -34,16 +38,9 @@ std::chrono::steady_clock::time_point g_pressed;
 constexpr int kTimerMs = 100;
 constexpr int kGiveUp = 3 * 60 * 1000 / kTimerMs;
 
-std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
-
 void Note(const std::string& text) {
     g_facts += text;
     WriteFacts(g_file + ".progress", g_facts);
-}
-
-CMainFrame* Frame() {
-    CVelmoraApp* app = GetVelmoraApp();
-    return app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
 }
 
 // The page's answer; the view is looked up each time, since a script's wait pumps messages and

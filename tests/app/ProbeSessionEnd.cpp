@@ -1,6 +1,7 @@
 // The probe's "--session-end FILE" mode. See ProbeSessionEnd.h.
 #include "ProbeSessionEnd.h"
 #include "ProbeFacts.h"
+#include "ProbeReach.h"
 
 #include <string>
 
@@ -24,6 +25,10 @@
 namespace probe_sessionend {
 namespace {
 
+using probe::U8;
+using probe::Frame;
+using probe::LoginWindow;
+
 std::string g_file;
 std::string g_facts;
 bool g_holdDisclaimer = false;
@@ -37,16 +42,9 @@ int g_waited = 0;
 constexpr int kTimerMs = 100;
 constexpr int kGiveUp = 3 * 60 * 1000 / kTimerMs;
 
-std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
-
 void Note(const std::string& text) {
     g_facts += text;
     WriteFacts(g_file + ".progress", g_facts);
-}
-
-CDlgLogin* LoginWindow() {
-    CLoginWndHolder* holder = CLoginWndHolder::GetInstance();
-    return holder && holder->HasLoginDlg() ? holder->GetLoginDlg() : nullptr;
 }
 
 CDlgLoginSM* Disclaimer() {
@@ -57,11 +55,6 @@ CDlgLoginSM* Disclaimer() {
 bool DisclaimerShown() {
     CDlgLoginSM* sm = Disclaimer();
     return sm && sm->GetSafeHwnd() && sm->IsWindowVisible();
-}
-
-CMainFrame* Frame() {
-    CVelmoraApp* app = GetVelmoraApp();
-    return app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
 }
 
 bool FrameShown() {

@@ -1,6 +1,7 @@
 // The probe's "--source-loss FILE" mode. See ProbeSourceLoss.h.
 #include "ProbeSourceLoss.h"
 #include "ProbeFacts.h"
+#include "ProbeReach.h"
 
 #include <string>
 
@@ -17,6 +18,8 @@
 namespace probe_sourceloss {
 namespace {
 
+using probe::Frame;
+
 std::string g_file;
 enum Stage { kUp, kLost, kBack, kDone };
 Stage g_stage = kUp;
@@ -31,11 +34,6 @@ std::uint32_t GoldQuoteTime() {
 }
 constexpr int kTimerMs = 100;
 constexpr int kGiveUp = 90 * 1000 / kTimerMs;
-
-CMainFrame* Frame() {
-    CVelmoraApp* app = GetVelmoraApp();
-    return app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
-}
 
 void Finish(const std::string& facts) {
     WriteFacts(g_file, facts);

@@ -2,6 +2,7 @@
 #include "ProbeSwitchSession.h"
 #include "ProbeAccountMenu.h"
 #include "ProbeFacts.h"
+#include "ProbeReach.h"
 
 #include <list>
 #include <string>
@@ -24,6 +25,10 @@
 namespace probe_switchsession {
 namespace {
 
+using probe::U8;
+using probe::Frame;
+using probe::LoginWindow;
+
 std::string g_file;
 std::string g_facts;
 enum Stage { kDemo, kReal, kEnded, kReading, kAgain, kDone };
@@ -36,21 +41,9 @@ constexpr int kGiveUp = 3 * 60 * 1000 / kTimerMs;
 // How long a board that stays empty is waited for before it is noted as it stands.
 constexpr int kBoardWait = 30 * 1000 / kTimerMs;
 
-std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
-
 void Note(const std::string& text) {
     g_facts += text;
     WriteFacts(g_file + ".progress", g_facts);
-}
-
-CMainFrame* Frame() {
-    CVelmoraApp* app = GetVelmoraApp();
-    return app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
-}
-
-CDlgLogin* LoginWindow() {
-    CLoginWndHolder* holder = CLoginWndHolder::GetInstance();
-    return holder && holder->HasLoginDlg() ? holder->GetLoginDlg() : nullptr;
 }
 
 std::string Board() {

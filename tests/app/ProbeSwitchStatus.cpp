@@ -2,6 +2,7 @@
 #include "ProbeSwitchStatus.h"
 #include "ProbeAccountMenu.h"
 #include "ProbeFacts.h"
+#include "ProbeReach.h"
 
 #include <set>
 #include <string>
@@ -20,6 +21,9 @@
 namespace probe_switchstatus {
 namespace {
 
+using probe::U8;
+using probe::Frame;
+
 std::string g_file;
 std::string g_facts;
 int g_when = 0;  // 0 at once, 1 while the link is lost, 2 while it connects again
@@ -32,13 +36,6 @@ std::set<std::string> g_notices;
 constexpr int kTimerMs = 100;
 constexpr int kGiveUp = 3 * 60 * 1000 / kTimerMs;
 constexpr int kLampWait = 5 * 1000 / kTimerMs;
-
-std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
-
-CMainFrame* Frame() {
-    CVelmoraApp* app = GetVelmoraApp();
-    return app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
-}
 
 // The account's lists are in and the main window shows them.
 bool Ready(std::uint32_t notAccount) {
