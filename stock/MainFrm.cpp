@@ -641,6 +641,10 @@ void CMainFrame::OnLanguageChanged() {
     }
     if (m_trayMenu.m_hMenu) m_trayMenu.Clear();
     if (CWebNoticeMgr* notices = CWebNoticeMgr::GetInstance()) notices->ChangeLanguage();
+    // The floating trade pane's frame draws the pane's title itself and, a window of its own, is
+    // repainted by nothing else.
+    if (CPaneManager* dock = CPaneManager::GetInstance(); dock && dock->GetFloatWnd().GetSafeHwnd())
+        dock->GetFloatWnd().Invalidate(FALSE);
 }
 
 // ---- notifications and timers ----------------------------------------------------------------

@@ -3,9 +3,12 @@
 // its window.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "GoldTrade.h"
 #include "Gold/GoldTrader/DlgAccount.h"
@@ -403,6 +406,44 @@ TEST_F(TradePaneFrameTest, AMenuLanguageSwitchReachesTheTradeModule) {
         panel->DeviationButton()->GetWindowText(text);
         EXPECT_EQ(text, LANG_TEXT(7547));
     }
+}
+
+// The floating pane's frame draws the pane's title itself, in a window of its own: a language
+// chosen in the main window's menu shows there at once, as it does on the docked pane's strip.
+TEST_F(TradePaneFrameTest, AFloatingPanesTitleTakesTheMenusLanguageAtOnce) {
+    CPaneManager* dock = CPaneManager::GetInstance();
+    CDlgIndent* panel = CGoldTrade::GetInstance()->GetWindowHost().Panel();
+    ASSERT_TRUE(dock && panel && panel->GetSafeHwnd());
+    dock->Show(CPaneManager::STATE_FLOATING, panel);
+    platform::PumpPending();
+    CWnd& floating = dock->GetFloatWnd();
+    ASSERT_TRUE(floating.IsWindowVisible());
+    // The title's pixels as the screen keeps them, or as a fresh paint draws them now.
+    const auto title = [&](bool kept) {
+        platform::WindowImage img;
+        EXPECT_TRUE(kept ? platform::KeptWindowImage(floating.GetSafeHwnd(), img)
+                         : platform::RenderWindow(floating.GetSafeHwnd(), img));
+        std::vector<std::uint32_t> px;
+        for (int y = 5; y < 25 && y < img.height; ++y)
+            for (int x = 10; x < 170 && x < img.width; ++x) px.push_back(img.pixels[static_cast<std::size_t>(y * img.width + x)]);
+        return px;
+    };
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/trade-panel";
+    std::filesystem::create_directories(folder);
+    for (int lang : {LANG_VIE, LANG_ENG, LANG_CHT, LANG_VIE}) {
+        SCOPED_TRACE(lang);
+        const std::vector<std::uint32_t> before = title(true);
+        kvz3test::ChooseLanguage(*frame_, lang);
+        platform::PumpPending();
+        ASSERT_EQ(CLangPublic::GetInstance()->GetLang(), lang);
+        const std::vector<std::uint32_t> shown = title(true);
+        EXPECT_TRUE(shown != before) << "the title drawn again in the new language";
+        EXPECT_TRUE(shown == title(false)) << "the screen shows what the frame draws now";
+        EXPECT_TRUE(platform::RenderWindowToPng(floating.GetSafeHwnd(), folder + "/floating-title-" + std::to_string(lang) + ".png"));
+    }
+    dock->Show(CPaneManager::STATE_DOCKED, panel);
+    platform::PumpPending();
 }
 
 // A session that ends (a reset, an account switch) takes a floating panel back into its dock; the
