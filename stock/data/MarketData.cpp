@@ -864,9 +864,16 @@ int CMarketData::CompareQuotes(std::uint32_t context, const QuoteRecord& a, cons
     case 18: return dir(Cmp(a.quote.value48, b.quote.value48));
     case 19: return dir(Cmp(a.quote.value44, b.quote.value44));
     case 21: {
+        // Whole points at the product's own decimals, then scaled to the quote decimals: prices
+        // rounded to 4 decimals would lose the fifth of a 5-decimal pair (a 1.4 spread read as
+        // 1 or 2 as the price moves), and whole points make equal spreads exactly equal.
         auto spread = [](const QuoteRecord& r) {
             const int n = CTradeData::GetInstance()->GetQuoteDecimals(r.productId);
-            return PriceDiffScaled(n, RoundFloat(4, r.quote.buy), RoundFloat(4, r.quote.sell));
+            if (IsNoValue(r.quote.buy) || IsNoValue(r.quote.sell)) return 0.0;
+            const auto sym = Symbol(r.productId);
+            const int d = std::max(4, sym ? static_cast<int>(sym->Digits) : 4);
+            const long long points = PriceDiffPoints(d, r.quote.buy, r.quote.sell);
+            return PriceDiffScaled(n - d, static_cast<double>(points), 0.0);
         };
         const double sa = spread(a), sb = spread(b);
         if (std::fabs(sa - sb) <= 1e-5) return 0;

@@ -450,7 +450,8 @@ void CGridManager::KeepSortedOrder(const BoardBlock& block, int columnId, int di
     // A market's order is its server list's, which moves only when the list is asked again. The
     // store sorts a watch-list afresh at every read: between requests its rows keep the order
     // they were sorted in, so a row does not move away under a click as its quote moves.
-    if (block.key == 255 && !resort && same && !m_sortedOrder.empty()) {
+    // A market sorted by spread is sorted by the store too (from the server's natural list).
+    if ((block.key == 255 || columnId == 21) && !resort && same && !m_sortedOrder.empty()) {
         // The products in the order kept; new ones after them, as sorted now.
         std::map<std::int32_t, std::size_t> rank;
         for (std::size_t i = 0; i < m_sortedOrder.size(); ++i) rank.emplace(m_sortedOrder[i], i);

@@ -223,6 +223,38 @@ TEST_F(MarketDataTest, IndicesReadInRankOrderAndASortedListInTheServersOrder) {
     EXPECT_EQ(read(2, 2), (std::vector<std::int32_t>{dj, hk, sp}));
 }
 
+// Spread is sorted by the store from list 0, in whole points of 5-decimal pairs: at 4 decimals a
+// 1.4 spread reads 1 and a 1.2 one reads 2 (the fifth decimal rounded away as the price stands).
+TEST_F(MarketDataTest, SpreadSortsFiveDecimalPairsByTheirWholePoints) {
+    LoadDict({MakeDictItem("301", "AUDUSD", kMarketDataForex, 5, "澳元美元", "AUD/USD"),
+              MakeDictItem("302", "NZDUSD", kMarketDataForex, 5, "纽元美元", "NZD/USD"),
+              MakeDictItem("303", "USDCHF", kMarketDataForex, 5, "美元瑞郎", "USD/CHF")});
+    const std::int32_t aud = PackId("301"), nzd = PackId("302"), chf = PackId("303");
+    for (const char* s : {"301", "302", "303"})
+        CInterfaceLockSymbol::GetInstance()->AddSymbol(MakeSymbol(static_cast<std::uint32_t>(PackId(s)), s, 5));
+    auto quote = [&](std::int32_t id, float buy, float sell) {
+        PushedQuote q = MakeQuote(id, kMarketDataForex, sell, kMarketDataMonday + 1);
+        q.buy = buy;
+        return q;
+    };
+    // Spreads: AUD 1.4, NZD 1.2, CHF 1.6 pips.
+    Page(kMarketDataForex, 0, 1, {quote(aud, 1.10014f, 1.10000f), quote(nzd, 1.30026f, 1.30014f), quote(chf, 0.90036f, 0.90020f)});
+    auto read = [&](int order) {
+        auto page = std::make_unique<QuoteRecordPage>();
+        QuoteRequestBlock req{0, 0, 91};
+        market().GetBourseMarkets(kMarketDataForex, 21, order, 0, 8, page.get(), &req, true);
+        std::vector<std::int32_t> ids;
+        for (int i = 0; i < page->count; ++i)
+            if (page->records[i].valid) ids.push_back(page->records[i].productId);
+        return ids;
+    };
+    EXPECT_EQ(read(1), (std::vector<std::int32_t>{nzd, aud, chf}));
+    EXPECT_EQ(read(2), (std::vector<std::int32_t>{chf, aud, nzd}));
+    ASSERT_EQ(client.markets.size(), 2u);
+    EXPECT_EQ(client.markets[0].seq, 0) << "spread reads and asks for the natural list";
+    EXPECT_EQ(client.markets[1].order, 2);
+}
+
 TEST_F(MarketDataTest, SpecialPricesPatchStoredQuotes) {
     Page(kMarketDataForex, 0, 1, {MakeQuote(eur, kMarketDataForex, 1.1f, kMarketDataMonday + 1)});
     market().FlushChanges();

@@ -470,6 +470,41 @@ TEST_F(QuoteBoardTest, SortsAsTheMarketServerListsTheColumnBothWays) {
     EXPECT_EQ(Names(), (std::vector<CString>{u"Silver", u"Gold", u"Platinum"}));
 }
 
+// Spread is sorted by the store from the market's natural list: the server is asked for list 0 and
+// the rows come by spread, each way round; they keep that order as quotes move until asked again.
+TEST_F(QuoteBoardTest, SpreadSortsTheNaturalListBothWaysAndKeepsItsOrderAsQuotesMove) {
+    // Spreads in quote points: Silver 0.020 (2), Platinum 3.0 (3), Gold 0.50 (50: gold quotes in cents).
+    auto metal = [&](std::int32_t id, float spread) {
+        PushedQuote q = Metal(id);
+        q.buy = q.sell + spread;
+        return q;
+    };
+    const std::vector<PushedQuote> natural{metal(gold, 0.5f), metal(silver, 0.02f), metal(platinum, 3.0f)};
+    Page(kQuoteBoardMetals, natural);
+    board->SendMessage(WM_DATA_UPDATE, DU_ALL_QUOTES, -1);
+    const std::vector<CString> ascending{u"Silver", u"Platinum", u"Gold"};
+    // The rows are sorted at the click, by the spreads the store holds.
+    for (int direction : {2, 1}) {
+        SCOPED_TRACE(testing::Message() << "direction " << direction);
+        GridRowRequest req{1, 3, 21, direction};
+        board->SendMessage(WM_GRID_REQUESTROWS, reinterpret_cast<WPARAM>(&req), 0);
+        ASSERT_FALSE(client.markets.empty());
+        EXPECT_EQ(client.markets.back().seq, 0) << "the natural list is asked";
+        EXPECT_EQ(client.markets.back().order, direction);
+        std::vector<CString> want = ascending;
+        if (direction == 2) std::reverse(want.begin(), want.end());
+        EXPECT_EQ(Names(), want);
+    }
+    // Silver's spread widens to 60 points: its row stays where it is until the sort is asked again.
+    Push(silver, 28.125f, 28.725f);
+    board->SendMessage(WM_DATA_UPDATE, DU_ALL_QUOTES, -1);
+    EXPECT_EQ(Names(), ascending) << "a refresh keeps the sorted order";
+    EXPECT_EQ(Text(silver, 2), u"28.725");
+    GridRowRequest again{1, 3, 21, 1};
+    board->SendMessage(WM_GRID_REQUESTROWS, reinterpret_cast<WPARAM>(&again), 0);
+    EXPECT_EQ(Names(), (std::vector<CString>{u"Platinum", u"Gold", u"Silver"})) << "sorted again";
+}
+
 // A watch-list shows its products in the order the user gave them, and a sort by a column sorts
 // them by that column's values as they stand at the request; refreshes as the quotes move keep
 // that order (a row stays where the user is about to click it) until the sort is asked again.
