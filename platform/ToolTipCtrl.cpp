@@ -118,9 +118,17 @@ void ShowCurrent(TipState& s) {
     if (!s.title.IsEmpty()) shown = "<b>" + ToQ(s.title).toHtmlEscaped() + "</b><br>" + shown.toHtmlEscaped().replace('\n', "<br>");
     label->setTextFormat(s.title.IsEmpty() ? Qt::PlainText : Qt::RichText);
     label->setText(shown);
-    label->setWordWrap(s.maxWidth > 0);
-    if (s.maxWidth > 0) label->setMaximumWidth(s.maxWidth);
-    const QSize size = label->sizeHint() + QSize(8, 6);
+    // A text narrower than the maximum width stays on one line: a wrapping label's own size hint
+    // would wrap a short text at a quarter of that width.
+    label->setWordWrap(false);
+    label->setMaximumWidth(QWIDGETSIZE_MAX);
+    QSize hint = label->sizeHint();
+    if (s.maxWidth > 0 && hint.width() > s.maxWidth) {
+        label->setWordWrap(true);
+        label->setMaximumWidth(s.maxWidth);
+        hint = QSize(s.maxWidth, label->heightForWidth(s.maxWidth));
+    }
+    const QSize size = hint + QSize(8, 6);
     POINT cursor{0, 0};
     ::GetCursorPos(&cursor);
     ::SetWindowPos(s.self, HWND_TOPMOST, cursor.x, cursor.y + 20, size.width(), size.height(), SWP_NOACTIVATE);

@@ -292,6 +292,44 @@ TEST_F(CommonControlsTest, ToolTipShowsTheToolUnderTheMouseAfterTheDelay) {
     EXPECT_FALSE(tip.IsWindowVisible());
 }
 
+// The maximum tip width wraps a longer text at that width and leaves a shorter one on one line.
+TEST_F(CommonControlsTest, ToolTipWrapsOnlyATextWiderThanItsMaximumWidth) {
+    RecordingWnd area;
+    ASSERT_TRUE(area.CreateChild(&parent, 1202, CRect(0, 0, 200, 100)));
+    CToolTipCtrl tip;
+    ASSERT_TRUE(tip.Create(&parent));
+    const CRect all(0, 0, 200, 100);
+    ASSERT_TRUE(tip.AddTool(&area, u"Double Click", &all, 1));
+    tip.SetDelayTime(TTDT_INITIAL, 0);
+    tip.SetTitle(3, u"");
+    const auto shownRect = [&] {
+        MSG away{area.m_hWnd, WM_LBUTTONDOWN, 0, MAKELPARAM(50, 50), 0, POINT{0, 0}};
+        tip.RelayEvent(&away);
+        MSG off{area.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(500, 500), 0, POINT{0, 0}};
+        tip.RelayEvent(&off);
+        MSG m{area.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(50, 50), 0, POINT{0, 0}};
+        tip.RelayEvent(&m);
+        CRect r;
+        if (platform::PumpUntil([&] { return tip.IsWindowVisible() != FALSE; }, kEventWaitMs)) tip.GetWindowRect(&r);
+        return r;
+    };
+    const CRect oneLine = shownRect();
+    ASSERT_GT(oneLine.Height(), 0);
+    tip.SetMaxTipWidth(150);
+    for (const char16_t* text : {u"Double Click", u"Nhấp đúp"}) {
+        SCOPED_TRACE(CStringA(CString(text)).GetString());
+        tip.UpdateTipText(text, &area, 1);
+        const CRect r = shownRect();
+        EXPECT_EQ(r.Height(), oneLine.Height()) << "a short text wrapped";
+        EXPECT_LE(r.Width(), 150 + 8);
+    }
+    tip.UpdateTipText(u"Double click a position to close it at the market price at once", &area, 1);
+    const CRect wrapped = shownRect();
+    EXPECT_GT(wrapped.Height(), oneLine.Height() * 3 / 2) << "a long text on one line";
+    EXPECT_LE(wrapped.Width(), 150 + 8);
+    EXPECT_GE(wrapped.Width(), 150 * 2 / 3) << "wrapped narrower than the width";
+}
+
 TEST_F(CommonControlsTest, TabsReportTheUsersChoiceAndTheParentMayRefuseIt) {
     CTabCtrl tabs;
     ASSERT_TRUE(tabs.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &parent, 1301));
