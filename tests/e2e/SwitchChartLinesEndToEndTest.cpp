@@ -6,6 +6,7 @@
 #include "EventWait.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -251,6 +252,28 @@ TEST_F(SwitchChartLines, TheTickChartsIndicatorTitleStandsAgainAfterBadFeedDataA
         const POINT o = chart->GetScreen().GetWndOrigin(&t);
         const int top = o.y + t.GetPaneY(1);
         platform::WindowImage image;
+        // A fresh paint of the title row: its texts as drawn.
+        const auto drawnRow = [&] {
+            platform::TextWatch watch;
+            t.Redraw();
+            std::vector<std::string> texts;
+            if (!platform::RenderWindow(screen, image)) return texts;
+            for (const platform::DrawnLine& l : watch.Take())
+                if (l.box.top >= top - 2 && l.box.top <= top + 4 && l.box.left >= o.x && l.box.left < o.x + t.GetChartRight())
+                    texts.push_back(platform::Utf16ToUtf8(std::u16string_view(l.text)));
+            return texts;
+        };
+        const auto valued = [](const std::vector<std::string>& texts) {
+            for (const char* line : {"dif:", "dea:", "macd:"}) {
+                const auto it = std::find_if(texts.begin(), texts.end(), [&](const std::string& s) { return s.rfind(line, 0) == 0; });
+                if (it == texts.end() || it->size() == std::strlen(line) || std::isdigit(static_cast<unsigned char>(it->back())) == 0) return false;
+            }
+            return true;
+        };
+        // The lines' values follow the ticks by the pane's computation (names alone until then,
+        // as on a loaded machine at the start).
+        std::vector<std::string> row;
+        platform::PumpUntil([&] { return valued(row = drawnRow()); }, kEventWaitMs);
         ASSERT_TRUE(platform::RenderWindow(screen, image));
         const RECT name = t.m_panes[1]->titleItems[0].rect;
         const RECT nameOnScreen{o.x + name.left, top, o.x + name.right, top + 13};
@@ -259,13 +282,6 @@ TEST_F(SwitchChartLines, TheTickChartsIndicatorTitleStandsAgainAfterBadFeedDataA
         for (int li = 0; li < macd.lineCount; ++li)
             EXPECT_GT(image.CountColour(rest, static_cast<COLORREF>(macd.lines[static_cast<std::size_t>(li)].color)), 0)
                 << "line " << li << " is not in the title row";
-        platform::TextWatch watch;
-        t.Redraw();
-        ASSERT_TRUE(platform::RenderWindow(screen, image));
-        std::vector<std::string> row;
-        for (const platform::DrawnLine& l : watch.Take())
-            if (l.box.top >= top - 2 && l.box.top <= top + 4 && l.box.left >= o.x && l.box.left < o.x + t.GetChartRight())
-                row.push_back(platform::Utf16ToUtf8(std::u16string_view(l.text)));
         SCOPED_TRACE(::testing::PrintToString(row));
         ASSERT_FALSE(row.empty());
         EXPECT_EQ(row[0], "MACD(12,26,9)");
