@@ -252,7 +252,10 @@ TEST_F(PaneKeys, TheBoardTakesTabEnterAndF5) {
     EXPECT_TRUE(platform::PumpUntil([&] { return board.GetCurTabIndex() == (first + 1) % tabs; }, kEventWaitMs))
         << "Tab moved to the next block";
 
-    ASSERT_TRUE(platform::PumpUntil([&] { return grid.GetRowCount() > 2; }, kEventWaitMs));
+    // The next block's rows are made first and filled when the market server's list comes.
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] { return grid.GetRowCount() > 2 && !grid.GetItemText(1, 0).IsEmpty() && !grid.GetItemText(2, 0).IsEmpty(); },
+        kEventWaitMs));
     for (const auto& [row, vk] : {std::pair{1, static_cast<UINT>(VK_RETURN)}, std::pair{2, static_cast<UINT>(VK_F1 + 4)}}) {
         SCOPED_TRACE(vk == VK_RETURN ? "Enter" : "F5");
         ASSERT_NO_FATAL_FAILURE(ClickBoardRow(row));
