@@ -188,10 +188,12 @@ TEST_F(PaneKeys, TheFramesKeysWorkFromTheTickViewAndPageDownMovesOnePage) {
     Press(VK_NEXT);
     ASSERT_TRUE(platform::PumpUntil([&] { return full.ShownCount() > 0 && shown() != newest; }, kEventWaitMs));
     Press(VK_PRIOR);
-    ASSERT_TRUE(platform::PumpUntil([&] { return shown() == newest; }, kEventWaitMs));
-    const std::uint32_t oldest = *newest.begin();
+    // Back at the newest page, which a tick that came meanwhile has moved on.
+    ASSERT_TRUE(platform::PumpUntil([&] { const auto s = shown(); return !s.empty() && *s.rbegin() >= *newest.rbegin(); }, kEventWaitMs));
+    const std::set<std::uint32_t> top = shown();
+    const std::uint32_t oldest = *top.begin();
     Press(VK_NEXT);
-    ASSERT_TRUE(platform::PumpUntil([&] { return full.ShownCount() > 0 && shown() != newest; }, kEventWaitMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return full.ShownCount() > 0 && shown() != top; }, kEventWaitMs));
     const std::set<std::uint32_t> before = shown();
     EXPECT_EQ(full.m_nAnchorId, static_cast<int>(oldest)) << "the page before the one shown, not two pages on";
     EXPECT_LT(*before.rbegin(), oldest);
