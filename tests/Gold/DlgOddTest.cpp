@@ -1276,14 +1276,11 @@ TEST_F(OrderWindowTest, TheResultPagesButtonsShowTheirCaptionsWhole) {
     win.SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
 }
 
-// Every text the order window draws shows whole and apart from its neighbours, in each language
-// and skin, on the market and the pending tab, folded and with its details open.
-TEST_F(OrderWindowTest, EveryTextShowsWholeInEveryLanguageSkinAndTab) {
+// Runs `check` with the order window in each language and skin, on its pending and its market
+// tab, each chosen by a click on it.
+template <class Check>
+void InEveryLanguageSkinAndTab(CDlgOdd& win, Check&& check) {
     CColorManager* cm = CColorManager::GetInstance();
-    const int saved = cm->m_nSkin;
-    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
-    const std::string folder = std::string(dir ? dir : "artefacts") + "/orderdlg";
-    std::filesystem::create_directories(folder);
     for (int lang : {3, 2, 1, 0}) {
         CTextRes::GetInstance()->SetLangType(lang);
         win.SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
@@ -1295,21 +1292,33 @@ TEST_F(OrderWindowTest, EveryTextShowsWholeInEveryLanguageSkinAndTab) {
                 tab->GetClientRect(&r);
                 platform::testinput::SendClick(tab->GetSafeHwnd(), r.CenterPoint());
                 platform::PumpPending();
-                for (int details = 0; details < 2; ++details) {
-                    win.SendMessage(1250, 0, 0);  // the details button: open, then fold again
-                    platform::PumpPending();
-                    const std::string name = std::to_string(lang) + (skin ? "_white" : "_black") +
-                                             (tab == &win.m_btnPendTab ? "_pending" : "_market") +
-                                             (win.IsExpanded() ? "_details" : "");
-                    SCOPED_TRACE(name);
-                    win.Invalidate();
-                    platform::TextWatch watch;
-                    ASSERT_TRUE(platform::RenderWindowToPng(win.GetSafeHwnd(), folder + "/texts_" + name + ".png"));
-                    EXPECT_EQ(kvz3test::TextFaults(watch.Take()), std::vector<std::string>{});
-                }
+                check(lang, skin, tab == &win.m_btnPendTab);
             }
         }
     }
+}
+
+// Every text the order window draws shows whole and apart from its neighbours, in each language
+// and skin, on the market and the pending tab, folded and with its details open.
+TEST_F(OrderWindowTest, EveryTextShowsWholeInEveryLanguageSkinAndTab) {
+    CColorManager* cm = CColorManager::GetInstance();
+    const int saved = cm->m_nSkin;
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/orderdlg";
+    std::filesystem::create_directories(folder);
+    InEveryLanguageSkinAndTab(win, [&](int lang, int skin, bool pending) {
+        for (int details = 0; details < 2; ++details) {
+            win.SendMessage(1250, 0, 0);  // the details button: open, then fold again
+            platform::PumpPending();
+            const std::string name = std::to_string(lang) + (skin ? "_white" : "_black") + (pending ? "_pending" : "_market") +
+                                     (win.IsExpanded() ? "_details" : "");
+            SCOPED_TRACE(name);
+            win.Invalidate();
+            platform::TextWatch watch;
+            ASSERT_TRUE(platform::RenderWindowToPng(win.GetSafeHwnd(), folder + "/texts_" + name + ".png"));
+            EXPECT_EQ(kvz3test::TextFaults(watch.Take()), std::vector<std::string>{});
+        }
+    });
     cm->m_nSkin = saved;
 }
 
@@ -1435,48 +1444,36 @@ TEST_F(OrderWindowTest, TheLotsRangeStandsInTheLotsRowBeforeThePresets) {
     ASSERT_DOUBLE_EQ(win.Facts().maxVolume, 1000);
     CColorManager* cm = CColorManager::GetInstance();
     const int savedSkin = cm->m_nSkin;
-    for (int lang : {3, 2, 1, 0}) {
-        CTextRes::GetInstance()->SetLangType(lang);
-        win.SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
-        for (int skin : {1, 0}) {
-            cm->m_nSkin = skin;
-            win.SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
-            for (CPngButtonEx* tab : {&win.m_btnPendTab, &win.m_btnMarketTab}) {
-                CRect r;
-                tab->GetClientRect(&r);
-                platform::testinput::SendClick(tab->GetSafeHwnd(), r.CenterPoint());
-                platform::PumpPending();
-                SCOPED_TRACE(std::to_string(lang) + (skin ? " white" : " black") + (tab == &win.m_btnPendTab ? " pending" : " market"));
-                win.Invalidate();
-                platform::TextWatch watch;
-                platform::WindowImage img;
-                ASSERT_TRUE(platform::RenderWindow(win.GetSafeHwnd(), img));
-                const std::vector<platform::DrawnLine> lines = watch.Take();
-                std::vector<platform::DrawnLine> range;
-                for (const platform::DrawnLine& l : lines)
-                    if (DlgOddU8(CString(l.text.c_str())) == "(0.01-1000)") range.push_back(l);
-                ASSERT_EQ(range.size(), 1u) << "the range is drawn once";
-                EXPECT_FALSE(range[0].cut);
-                const CRect box = ClientRectOf(win.m_editVolume);
-                const CRect at = range[0].box;
-                EXPECT_GE(at.CenterPoint().y, box.top) << "in the lots row";
-                EXPECT_LE(at.CenterPoint().y, box.bottom);
-                EXPECT_GE(at.left, box.right + 12) << "right of the box and its spin";
-                CRect client;
-                win.GetClientRect(&client);
-                int left = at.right;
-                for (CPngButtonEx& preset : win.m_btnPresets) {
-                    ASSERT_TRUE(preset.IsWindowVisible());
-                    const CRect p = ClientRectOf(preset);
-                    EXPECT_GE(p.left, left) << "after the range and the preset before";
-                    EXPECT_LE(p.right, client.right - 4) << "inside the window";
-                    EXPECT_GE(p.Width(), 20);
-                    left = p.right;
-                }
-                EXPECT_EQ(kvz3test::TextFaults(lines), std::vector<std::string>{});
-            }
+    InEveryLanguageSkinAndTab(win, [&](int lang, int skin, bool pending) {
+        SCOPED_TRACE(std::to_string(lang) + (skin ? " white" : " black") + (pending ? " pending" : " market"));
+        win.Invalidate();
+        platform::TextWatch watch;
+        platform::WindowImage img;
+        ASSERT_TRUE(platform::RenderWindow(win.GetSafeHwnd(), img));
+        const std::vector<platform::DrawnLine> lines = watch.Take();
+        std::vector<platform::DrawnLine> range;
+        for (const platform::DrawnLine& l : lines)
+            if (DlgOddU8(CString(l.text.c_str())) == "(0.01-1000)") range.push_back(l);
+        ASSERT_EQ(range.size(), 1u) << "the range is drawn once";
+        EXPECT_FALSE(range[0].cut);
+        const CRect box = ClientRectOf(win.m_editVolume);
+        const CRect at = range[0].box;
+        EXPECT_GE(at.CenterPoint().y, box.top) << "in the lots row";
+        EXPECT_LE(at.CenterPoint().y, box.bottom);
+        EXPECT_GE(at.left, box.right + 12) << "right of the box and its spin";
+        CRect client;
+        win.GetClientRect(&client);
+        int left = at.right;
+        for (CPngButtonEx& preset : win.m_btnPresets) {
+            ASSERT_TRUE(preset.IsWindowVisible());
+            const CRect p = ClientRectOf(preset);
+            EXPECT_GE(p.left, left) << "after the range and the preset before";
+            EXPECT_LE(p.right, client.right - 4) << "inside the window";
+            EXPECT_GE(p.Width(), 20);
+            left = p.right;
         }
-    }
+        EXPECT_EQ(kvz3test::TextFaults(lines), std::vector<std::string>{});
+    });
     cm->m_nSkin = savedSkin;
     win.SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
     // The narrowed presets still set the lots when clicked.
